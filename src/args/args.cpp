@@ -1,0 +1,141 @@
+#include "args/args.h"
+
+#include <map>
+#include <new>
+
+#include "driver/the_end.h"
+
+namespace zoetrix {
+namespace {
+
+bool has_wildcard(const std::string& s) {
+  return s.find_first_of("?*") != std::string::npos;
+}
+
+bool is_wildcard_candidate(const Arg& a) {
+  return !a.quoted && !a.response_line && has_wildcard(a.text);
+}
+
+bool is_response_candidate(const Arg& a) {
+  return !a.quoted && !a.wildcard_match && !a.text.empty() && a.text[0] == '@';
+}
+
+// File systems that store names in capitals only; names found on them are
+// shown in lower case.
+bool stores_capitals(const std::optional<std::string>& fs) {
+  return fs && (*fs == "FAT" || *fs == "CDFS");
+}
+
+void lower_ascii(std::string& s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+}
+
+void expand_pattern(const Arg& arg, Platform& platform, std::vector<Arg>& out,
+                    std::map<std::string, std::optional<std::string>>& fs_names) {
+  std::string name;
+  if (!platform.find_first(arg.text, name)) {
+    out.push_back(arg);
+    return;
+  }
+  // Found names are joined to the directory part as the user typed it.
+  const std::size_t cut = arg.text.find_last_of("/\\:");
+  const std::string prefix = cut == std::string::npos ? std::string() : arg.text.substr(0, cut + 1);
+  const bool share = prefix.rfind("//", 0) == 0 || prefix.rfind("\\\\", 0) == 0;
+  bool lower = false;
+  if (!share) {
+    const std::string dir = prefix.empty() ? std::string(".") : prefix;
+    auto it = fs_names.find(dir);
+    if (it == fs_names.end()) it = fs_names.emplace(dir, platform.file_system_name(dir)).first;
+    lower = stores_capitals(it->second);
+  }
+  do {
+    if (name == "." || name == "..") continue;
+    if (lower) lower_ascii(name);
+    Arg found;
+    found.text = prefix + name;
+    found.wildcard_match = true;
+    out.push_back(std::move(found));
+  } while (platform.find_next(name));
+}
+
+// Adds the lines of `text` as arguments. Each line is one argument, however
+// long; a zero byte ends an argument's text.
+void add_lines(const std::string& text, std::vector<Arg>& out) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    Arg line;
+    line.text = text.substr(start, end - start);
+    line.text.resize(line.text.find('\0') == std::string::npos ? line.text.size()
+                                                               : line.text.find('\0'));
+    line.response_line = true;
+    out.push_back(std::move(line));
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+std::string text_mode(std::string raw) {
+  if (!raw.empty() && raw.back() == '\x1A') raw.pop_back();
+  std::string text;
+  text.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+    text.push_back(raw[i]);
+  }
+  return text;
+}
+
+void _wildcard(std::vector<Arg>& argv, Platform& platform) {
+  bool any = false;
+  for (std::size_t i = 1; i < argv.size(); ++i)
+    any = any || is_wildcard_candidate(argv[i]);
+  if (!any) return;
+  try {
+    std::vector<Arg> out;
+    std::map<std::string, std::optional<std::string>> fs_names;
+    for (std::size_t i = 0; i < argv.size(); ++i) {
+      if (i > 0 && is_wildcard_candidate(argv[i])) {
+        expand_pattern(argv[i], platform, out, fs_names);
+      } else {
+        out.push_back(argv[i]);
+      }
+    }
+    argv = std::move(out);
+  } catch (const std::bad_alloc&) {
+    throw Stop{"Out of memory while expanding wildcards\n", kExitExpansion};
+  }
+}
+
+void _response(std::vector<Arg>& argv, Platform& platform) {
+  bool any = false;
+  for (std::size_t i = 1; i < argv.size(); ++i)
+    any = any || is_response_candidate(argv[i]);
+  if (!any) return;
+  try {
+    std::vector<Arg> out;
+    for (std::size_t i = 0; i < argv.size(); ++i) {
+      if (i == 0 || !is_response_candidate(argv[i])) {
+        out.push_back(argv[i]);
+        continue;
+      }
+      std::string text;
+      bool read_error = false;
+      if (!platform.read_text(argv[i].text.substr(1), text, read_error)) {
+        out.push_back(argv[i]);
+        continue;
+      }
+      if (read_error) throw Stop{"Cannot read response file\n", kExitExpansion};
+      add_lines(text, out);
+    }
+    argv = std::move(out);
+  } catch (const std::bad_alloc&) {
+    throw Stop{"Out of memory while reading response file\n", kExitExpansion};
+  }
+}
+
+}  // namespace zoetrix

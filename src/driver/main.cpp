@@ -1,0 +1,17 @@
+#include <unistd.h>
+
+#include <csignal>
+
+#include "args/args.h"
+#include "driver/driver.h"
+#include "io/writer.h"
+
+int main(int argc, char** argv) {
+  // A reader that goes away is a write error like any other: one message and
+  // status 1, not a silent death by signal.
+  std::signal(SIGPIPE, SIG_IGN);
+  zoetrix::Writer out(1);
+  zoetrix::Writer err(2, /*report_errors=*/false, 1 << 12);
+  zoetrix::SystemPlatform platform;
+  return zoetrix::zoetrix_main(argc, argv, platform, out, err, ::isatty(1) == 1);
+}

@@ -1,0 +1,79 @@
+// Buffered byte source over a file descriptor or bytes in memory.
+//
+// `get` is the only call on the hot path: an inline compare and load. The
+// reader can also pass every byte it hands out straight on to a writer
+// ("tee"): the bytes are forwarded in whole runs when the buffer is refilled
+// or the tee ends, instead of one `put` per byte. The image data copier uses
+// this, since every byte of image data it reads goes to the output unchanged.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "io/writer.h"
+
+namespace zoetrix {
+
+class Reader {
+ public:
+  // Reads from `fd`, which the caller owns, through `buf` of `capacity` bytes.
+  Reader(int fd, std::string_view name, std::uint8_t* buf, std::size_t capacity);
+  // Reads the bytes of `data`, which must outlive the reader.
+  Reader(std::string_view data, std::string_view name);
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+  // The next byte, 0 to 255, or -1 at end of input or on a read error.
+  int get() {
+    if (pos_ != end_) return *pos_++;
+    return underflow();
+  }
+
+  // Buffers more input if none is left; false at end of input or on a
+  // read error. Consumes nothing.
+  bool fill();
+
+  // Consumes up to `n` bytes without looking at them; returns how many there
+  // were before the input ended.
+  std::size_t skip(std::size_t n);
+
+  // Bytes buffered and not yet consumed; more may follow after a refill.
+  std::size_t buffered() const { return static_cast<std::size_t>(end_ - pos_); }
+  const std::uint8_t* peek() const { return pos_; }
+  void advance(std::size_t n) { pos_ += n; }
+
+  // From now on every consumed byte also goes to `out`, until tee_end.
+  void tee_begin(Writer& out) {
+    tee_ = &out;
+    mark_ = pos_;
+  }
+  // Forwards the bytes consumed since the last forward and stops the tee.
+  void tee_end() {
+    forward();
+    tee_ = nullptr;
+  }
+
+  // The name given for messages about this input.
+  std::string_view name() const { return name_; }
+  // The errno of a failed read, 0 if none has failed.
+  int error() const { return error_; }
+
+ private:
+  int underflow();
+  bool refill();
+  void forward();
+
+  const std::uint8_t* pos_ = nullptr;
+  const std::uint8_t* end_ = nullptr;
+  const std::uint8_t* mark_ = nullptr;
+  Writer* tee_ = nullptr;
+  int fd_ = -1;
+  std::uint8_t* buf_ = nullptr;
+  std::size_t capacity_ = 0;
+  int error_ = 0;
+  std::string name_;
+};
+
+}  // namespace zoetrix

@@ -1,0 +1,66 @@
+// Buffered byte sink over a file descriptor or a string in memory.
+//
+// The merge writes a byte or a short run at a time; the writer gathers them
+// into one large buffer and hands it to the sink when it fills up, so the cost
+// per byte is a store and a compare. A write failure on a file descriptor is
+// reported once, by throwing a fatal stop that names the cause; after that the
+// writer discards everything, so the code that handles the stop can flush
+// without meeting the same failure again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zoetrix {
+
+class Writer {
+ public:
+  // Writes to `fd`. With `report_errors` false a failing sink is silently
+  // ignored: that is how standard error is written, since there is nowhere
+  // left to report its failure.
+  explicit Writer(int fd, bool report_errors = true, std::size_t capacity = 1 << 17);
+  // Appends to `*sink`.
+  explicit Writer(std::string* sink, std::size_t capacity = 1 << 12);
+  ~Writer() = default;
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  void put(int byte) {
+    if (pos_ == buf_.size()) drain();
+    buf_[pos_++] = static_cast<std::uint8_t>(byte);
+  }
+
+  void write(const void* data, std::size_t n) {
+    if (n <= buf_.size() - pos_) {
+      std::memcpy(buf_.data() + pos_, data, n);
+      pos_ += n;
+      return;
+    }
+    write_slow(static_cast<const std::uint8_t*>(data), n);
+  }
+  void write(std::string_view s) { write(s.data(), s.size()); }
+
+  // Hands everything buffered to the sink.
+  void flush();
+
+  // True once a write to the sink has failed.
+  bool failed() const { return failed_; }
+
+ private:
+  void drain();
+  void write_slow(const std::uint8_t* data, std::size_t n);
+  void emit(const std::uint8_t* data, std::size_t n);
+
+  int fd_ = -1;
+  std::string* sink_ = nullptr;
+  bool report_errors_ = true;
+  bool failed_ = false;
+  std::vector<std::uint8_t> buf_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace zoetrix

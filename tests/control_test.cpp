@@ -1,0 +1,228 @@
+// Frame control blocks through the real program: delay, disposal,
+// transparency and looping, checked as whole output bytes.
+
+#include <gtest/gtest.h>
+
+#include "support/cli.h"
+#include "support/gif_fixture.h"
+
+namespace {
+
+using fixture::Bytes;
+using fixture::control;
+using fixture::kDefaultControl;
+using fixture::kHeaderA;
+using fixture::kImageA;
+using fixture::kImageB;
+using fixture::loop_block;
+
+using ControlBlocks = fixture::TwoFiles;
+using Lines = std::vector<std::string>;
+
+TEST_F(ControlBlocks, WorkedExample) {
+  const auto r = fixture::zoetrix({"-20", "-l0", "-255,255,0", a_, b_});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kHeaderA + control(0x09, 20, 1) + loop_block(0) + kImageA +
+                       control(0x09, 20, 3) + kImageB + ";");
+  EXPECT_EQ(r.out.size(), 97u);
+  EXPECT_EQ(r.err.rfind("=== Zoetrix Rev 1.32", 0), 0u) << r.err;
+  EXPECT_EQ(fixture::lines_after_banner(r.err),
+            (Lines{"Delay: 20 (0.20 secs)", "Loops: 0", "Transparency: 255 255 0",
+                   "Merging " + a_ + " ...",
+                   "Transparent not matched fully, col #1 (255,255,255) used now",
+                   "Merging " + b_ + " ..."}));
+}
+
+// Each case gives the arguments before and between the two files, and the
+// blocks in front of each frame. a.gif is black and white; b.gif is red,
+// green, blue and yellow.
+TEST_F(ControlBlocks, OptionTable) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> before, between;
+    Bytes blocks_a, blocks_b;
+    Bytes messages;  // after the option echo, "Merging" lines left out
+  };
+  const Bytes none;
+  const Case cases[] = {
+      {"defaults", {}, {}, kDefaultControl, kDefaultControl, ""},
+      {"delay 0", {"-0"}, {}, control(0x08, 0, 0), control(0x08, 0, 0), ""},
+      {"delay keeps its low 16 bits",
+       {"-70000"},
+       {},
+       control(0x08, 70000, 0),
+       control(0x08, 70000, 0),
+       ""},
+      {"delay 4294967295 reads back as -1: no block", {"-4294967295"}, {}, none, none, ""},
+      {"delay 4294967296 reads back as 0",
+       {"-4294967296"},
+       {},
+       control(0x08, 0, 0),
+       control(0x08, 0, 0),
+       ""},
+      {"a negative delay with transparency",
+       {"--1", "-0,0,0"},
+       {},
+       control(0x09, 0xFFFF, 0),
+       control(0x09, 0xFFFF, 0),
+       "Transparent not matched fully, col #0 (255,0,0) used now\n"},
+      {"disposal 3", {"-d3"}, {}, control(0x0C, 50, 0), control(0x0C, 50, 0), ""},
+      {"disposal 3 with transparency",
+       {"-d3", "-255,255,255"},
+       {},
+       control(0x0D, 50, 1),
+       control(0x0D, 50, 3),
+       "Transparent not matched fully, col #3 (255,255,0) used now\n"},
+      {"disposal 9 reaches the reserved bits",
+       {"-d9"},
+       {},
+       control(0x24, 50, 0),
+       control(0x24, 50, 0),
+       ""},
+      {"disposal -1 sets the high bits",
+       {"-d-1"},
+       {},
+       control(0xFC, 50, 0),
+       control(0xFC, 50, 0),
+       ""},
+      {"loop forever", {"-l0"}, {}, kDefaultControl + loop_block(0), kDefaultControl, ""},
+      {"loop 1000 times", {"-l1000"}, {}, kDefaultControl + loop_block(1000), kDefaultControl, ""},
+      {"loop count keeps its low 16 bits",
+       {"-l65537"},
+       {},
+       kDefaultControl + loop_block(1),
+       kDefaultControl,
+       ""},
+      {"negative loop count: no block", {"-l-1"}, {}, kDefaultControl, kDefaultControl, ""},
+      {"loop block in place of a missing control block",
+       {"-4294967295", "-l0"},
+       {},
+       loop_block(0),
+       none,
+       ""},
+      {"a loop option after the first file has no effect",
+       {},
+       {"-l0"},
+       kDefaultControl,
+       kDefaultControl,
+       ""},
+      {"an option between files changes only the later one",
+       {"-100"},
+       {"-20"},
+       control(0x08, 100, 0),
+       control(0x08, 20, 0),
+       ""},
+      {"exact match in each file's own table",
+       {"-0,255,0"},
+       {},
+       control(0x09, 50, 0),
+       control(0x09, 50, 1),
+       "Transparent not matched fully, col #0 (0,0,0) used now\n"},
+      {"ties go to the lowest index",
+       {"-0,0,0"},
+       {},
+       control(0x09, 50, 0),
+       control(0x09, 50, 0),
+       "Transparent not matched fully, col #0 (255,0,0) used now\n"},
+      {"a component above 255 spills into the next",
+       {"-256,0,0"},
+       {},
+       control(0x09, 50, 0),
+       control(0x09, 50, 1),
+       "Transparent not matched fully, col #0 (0,0,0) used now\n"
+       "Transparent not matched fully, col #1 (0,255,0) used now\n"},
+      {"nothing within reach leaves entry 0",
+       {"-0,0,2000"},
+       {},
+       control(0x09, 50, 0),
+       control(0x09, 50, 0),
+       "Transparent not matched fully, col #0 (0,0,0) used now\n"
+       "Transparent not matched fully, col #0 (255,0,0) used now\n"},
+      {"blue of 32768 makes the colour negative: none",
+       {"-0,0,32768"},
+       {},
+       kDefaultControl,
+       kDefaultControl,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.before;
+    args.push_back(a_);
+    args.insert(args.end(), c.between.begin(), c.between.end());
+    args.push_back(b_);
+    const auto r = fixture::zoetrix(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, kHeaderA + c.blocks_a + kImageA + c.blocks_b + kImageB + ";");
+    Bytes messages;
+    for (const std::string& line : fixture::lines_after_banner(r.err)) {
+      const bool echo = line.rfind("Merging ", 0) == 0 || line.rfind("Delay: ", 0) == 0 ||
+                        line.rfind("Loops: ", 0) == 0 || line.rfind("Transparency: ", 0) == 0 ||
+                        line.rfind("DisposalMode: ", 0) == 0;
+      if (!echo) messages += line + "\n";
+    }
+    EXPECT_EQ(messages, c.messages);
+  }
+}
+
+// Frames whose colours are only in a local table get their control block,
+// and the transparent colour is looked up in the table the frame is drawn with.
+TEST_F(ControlBlocks, TransparencyUsesTheTableTheFrameIsDrawnWith) {
+  const auto two = fixture::palette({{10, 10, 10}, {200, 0, 0}}, 0);
+  const auto four = fixture::palette({{0, 0, 0}, {0, 0, 200}, {200, 0, 0}, {0, 200, 0}}, 1);
+
+  fixture::GifSpec local_only;  // no global table
+  local_only.width = 2;
+  fixture::ImageSpec im;
+  im.width = 2;
+  im.pixels = {0, 1};
+  im.lzw.min_code_size = 2;
+  im.local_table = four;
+  local_only.images.push_back(im);
+
+  fixture::GifSpec local_over_global = local_only;  // red is at 1 globally, 2 locally
+  local_over_global.global_table = two;
+
+  fixture::GifSpec no_table = local_only;  // drawn with the output's global table
+  no_table.images[0].local_table.reset();
+
+  fixture::GifSpec first = local_only;
+  first.global_table = two;
+  first.images[0].local_table.reset();
+
+  const std::string f1 = dir_.write("first.gif", fixture::make_gif(first));
+  const std::string f2 = dir_.write("local.gif", fixture::make_gif(local_only));
+  const std::string f3 = dir_.write("both.gif", fixture::make_gif(local_over_global));
+  const std::string f4 = dir_.write("none.gif", fixture::make_gif(no_table));
+
+  const auto r = fixture::zoetrix({"-200,0,0", f1, f2, f3, f4});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Frames in order: red is entry 1 of first.gif's global table, entry 2 of
+  // the local tables, and entry 1 of the output's global table.
+  std::vector<int> indices;
+  for (std::size_t pos = r.out.find("\x21\xF9\x04"); pos != Bytes::npos;
+       pos = r.out.find("\x21\xF9\x04", pos + 1)) {
+    EXPECT_EQ(r.out[pos + 3], '\x09');
+    indices.push_back(static_cast<unsigned char>(r.out[pos + 6]));
+  }
+  EXPECT_EQ(indices, (std::vector<int>{1, 2, 2, 1}));
+  EXPECT_EQ(r.err.find("not matched"), Bytes::npos) << r.err;
+}
+
+TEST_F(ControlBlocks, FrameWithNoColourTableAtAll) {
+  fixture::GifSpec bare;
+  fixture::ImageSpec im;
+  im.pixels = {0};
+  im.lzw.min_code_size = 2;
+  bare.images.push_back(im);
+  const std::string f = dir_.write("bare.gif", fixture::make_gif(bare));
+  const auto r = fixture::zoetrix({"-1,2,3", f});
+  EXPECT_EQ(r.status, 0);
+  const Bytes frame = fixture::make_gif(bare).substr(13);  // separator to terminator
+  EXPECT_EQ(r.out, Bytes("GIF89a\x01\x00\x01\x00\x00\x00\x00", 13) + control(0x09, 50, 0) +
+                       frame.substr(0, frame.size() - 1) + ";");
+  EXPECT_NE(r.err.find("Transparent not matched, no colour table, col #0 used now\n"), Bytes::npos)
+      << r.err;
+}
+
+}  // namespace

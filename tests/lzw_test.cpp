@@ -1,0 +1,336 @@
+// The image data copier and its LZW code tracker, on streams from the test
+// encoder and on hand-made code sequences.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "support/decode.h"
+#include "support/gif_fixture.h"
+#include "support/track.h"
+
+namespace {
+
+using fixture::Bytes;
+using fixture::CodeWriter;
+using fixture::LzwOptions;
+using fixture::sub_blocks;
+using fixture::track;
+
+constexpr char kAfter[] = "AFTER";  // bytes past the image data that must stay unread
+
+std::vector<std::uint8_t> noise(std::size_t n, int colours, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<std::uint8_t> px(n);
+  for (auto& p : px)
+    p = static_cast<std::uint8_t>(rng() % static_cast<unsigned>(colours));
+  return px;
+}
+
+// Noise with runs, so that both short and long strings occur.
+std::vector<std::uint8_t> runs(std::size_t n, int colours, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<std::uint8_t> px;
+  while (px.size() < n) {
+    px.insert(px.end(), std::min<std::size_t>(rng() % 40 + 1, n - px.size()),
+              static_cast<std::uint8_t>(rng() % static_cast<unsigned>(colours)));
+  }
+  return px;
+}
+
+Bytes image_data(int min_code_size, const Bytes& codes, std::size_t block = 255) {
+  return Bytes(1, static_cast<char>(min_code_size)) + sub_blocks(codes, block);
+}
+
+Bytes packed(std::initializer_list<fixture::Code> codes) {
+  CodeWriter w;
+  for (auto c : codes)
+    w.put(c.code, c.width);
+  return w.bytes();
+}
+
+struct EncodedCase {
+  const char* name;
+  int min_code_size;
+  std::vector<std::uint8_t> pixels;
+  LzwOptions lzw;
+  std::size_t block;
+};
+
+std::vector<EncodedCase> encoded_cases() {
+  std::vector<EncodedCase> cases;
+  for (int size = 2; size <= 8; ++size) {
+    const int colours = 1 << size;
+    LzwOptions full;
+    full.min_code_size = size;
+    cases.push_back({"noise, clear when full", size, noise(60000, colours, 1u + size), full, 255});
+    cases.push_back({"runs, clear when full", size, runs(200000, colours, 7u + size), full, 254});
+    LzwOptions early = full;
+    early.table_limit = 1500 + 37 * size;
+    cases.push_back({"runs, early clear", size, runs(80000, colours, 3u), early, 7});
+    LzwOptions eager = full;
+    eager.eager_clear = true;
+    cases.push_back({"noise, eager clear", size, noise(40000, colours, 5u), eager, 1});
+    LzwOptions eager_boundary = eager;
+    eager_boundary.table_limit = 1024;  // the last entry is the largest 10-bit code
+    cases.push_back(
+        {"noise, eager clear at 1024", size, noise(20000, colours, 9u), eager_boundary, 200});
+    LzwOptions deferred = full;
+    deferred.deferred = true;
+    cases.push_back(
+        {"noise, deferred clear never sent", size, noise(30000, colours, 11u), deferred, 255});
+    LzwOptions deferred_late = deferred;
+    deferred_late.deferred_codes = 500;
+    cases.push_back({"noise, deferred clear 500 codes late", size, noise(50000, colours, 13u),
+                     deferred_late, 100});
+    LzwOptions no_clear = full;
+    no_clear.initial_clear = false;
+    cases.push_back({"runs, no initial clear", size, runs(5000, colours, 17u), no_clear, 255});
+  }
+  // One colour: every code after the first names the entry about to be
+  // defined, across every width boundary up to 4095 and past it.
+  for (int size : {2, 8}) {
+    LzwOptions one;
+    one.min_code_size = size;
+    cases.push_back({"one colour", size, std::vector<std::uint8_t>(9000000, 1), one, 255});
+  }
+  return cases;
+}
+
+// The copier stops right after the end code and copies the rest of the data
+// to the terminator; the widths are the encoder's code for code, with either
+// way of checking chains; giflib decodes the same stream to the pixels.
+TEST(LzwTracker, FollowsEncoderStreamsToTheEnd) {
+  for (const EncodedCase& c : encoded_cases()) {
+    SCOPED_TRACE(testing::Message() << c.name << ", minimum code size " << c.min_code_size);
+    const fixture::Encoded enc = fixture::lzw_encode(c.pixels, c.lzw);
+    const Bytes data = image_data(c.min_code_size, enc.data, c.block);
+    for (bool walk : {false, true}) {
+      const fixture::Tracked t = track(data + kAfter, walk);
+      ASSERT_FALSE(t.stop) << t.stop->message;
+      EXPECT_EQ(t.out, data);
+      EXPECT_EQ(t.consumed, data.size());
+      EXPECT_EQ(t.log, "");
+      ASSERT_EQ(t.codes.size(), enc.codes.size());
+      for (std::size_t i = 0; i < enc.codes.size(); ++i) {
+        ASSERT_EQ(t.codes[i].code, enc.codes[i].code) << "code " << i;
+        ASSERT_EQ(t.codes[i].width, enc.codes[i].width) << "code " << i;
+      }
+    }
+    if (c.pixels.size() > 1000000) continue;  // giflib is slow on the long ones
+    fixture::GifSpec gif;
+    gif.width = static_cast<std::uint16_t>(c.pixels.size() / 100);
+    gif.height = 100;
+    gif.global_table = fixture::palette({}, c.min_code_size - 1);
+    fixture::ImageSpec im;
+    im.width = gif.width;
+    im.height = gif.height;
+    im.pixels.assign(c.pixels.begin(), c.pixels.begin() + gif.width * 100);
+    im.lzw = c.lzw;
+    im.block_size = c.block;
+    gif.images.push_back(im);
+    const fixture::DecodedGif d = fixture::decode_gif(fixture::make_gif(gif));
+    ASSERT_TRUE(d.ok) << d.error;
+    EXPECT_EQ(d.frames.at(0).indices, im.pixels);
+  }
+}
+
+struct HandCase {
+  const char* name;
+  int min_code_size;
+  Bytes codes;         // packed codes
+  std::size_t block;   // sub-block size
+  std::size_t ncodes;  // codes the tracker must read
+};
+
+// Short streams made code by code: the tracker reads exactly the codes up to
+// the end code, and the whole image data comes out unchanged.
+TEST(LzwTracker, HandMadeStreams) {
+  const HandCase cases[] = {
+      {"one pixel", 2, packed({{4, 3}, {0, 3}, {5, 3}}), 255, 3},
+      {"clear and end code", 2, packed({{4, 3}, {5, 3}}), 255, 2},
+      {"end code alone", 2, packed({{5, 3}}), 255, 1},
+      {"two clears at the start", 2, packed({{4, 3}, {4, 3}, {1, 3}, {1, 3}, {6, 3}, {5, 4}}), 255,
+       6},
+      {"two clears in mid-stream", 2,
+       packed({{4, 3}, {1, 3}, {2, 3}, {4, 3}, {4, 3}, {3, 3}, {3, 3}, {5, 3}}), 255, 8},
+      {"clear then end code mid-stream", 2, packed({{4, 3}, {1, 3}, {2, 3}, {4, 3}, {5, 3}}), 255,
+       5},
+      {"no clear first", 2, packed({{1, 3}, {1, 3}, {6, 3}, {5, 4}}), 255, 4},
+      {"one-byte sub-blocks", 2, packed({{4, 3}, {0, 3}, {1, 3}, {6, 3}, {3, 4}, {5, 4}}), 1, 6},
+      // 3 + 3 + 3 + 3 bits: the end code straddles the first byte boundary.
+      {"end code split over two sub-blocks", 2, packed({{4, 3}, {0, 3}, {5, 3}}), 1, 3},
+      {"size 1: width stays 2", 1,
+       packed({{2, 2}, {0, 2}, {1, 2}, {0, 2}, {1, 2}, {1, 2}, {0, 2}, {3, 2}}), 255, 8},
+      {"code 4100 at 13 bits", 12, packed({{4096, 13}, {7, 13}, {4100, 13}, {4097, 13}}), 255, 4},
+  };
+  for (const HandCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Bytes after the end code in the last sub-block are part of the data.
+    const Bytes data = image_data(c.min_code_size, c.codes + "\x7F\x01", c.block);
+    const fixture::Tracked t = track(data + kAfter);
+    ASSERT_FALSE(t.stop) << t.stop->message;
+    EXPECT_EQ(t.out, data);
+    EXPECT_EQ(t.consumed, data.size());
+    EXPECT_EQ(t.codes.size(), c.ncodes);
+    EXPECT_EQ(t.log, "");
+  }
+}
+
+TEST(LzwTracker, FinalSubBlockOfOneByteHoldsTheEndCode) {
+  // Four codes of 3 bits, then (entry 7 defined) three of 4 bits fill three
+  // bytes; the end code stands alone in a fourth.
+  const Bytes codes = packed({{4, 3}, {0, 3}, {0, 3}, {6, 3}, {1, 4}, {1, 4}, {1, 4}, {5, 4}});
+  const Bytes data = "\x02\x03" + codes.substr(0, 3) + "\x01" + codes.substr(3) + Bytes(1, '\0');
+  const fixture::Tracked t = track(data + kAfter);
+  ASSERT_FALSE(t.stop) << t.stop->message;
+  EXPECT_EQ(t.out, data);
+  EXPECT_EQ(t.codes.back().width, 4u);
+}
+
+TEST(LzwTracker, MinimumCodeSizeZeroEndsOnlyAtTheTerminator) {
+  // One-bit codes: 0 is the only root and 1 the clear code; the end code 2
+  // cannot be read, so the data ends with its terminator and a warning.
+  const Bytes data = Bytes(1, '\0') + "\x02\x5A\xA5" + Bytes(1, '\0');
+  const fixture::Tracked t = track(data + kAfter);
+  ASSERT_FALSE(t.stop) << t.stop->message;
+  EXPECT_EQ(t.out, data);
+  EXPECT_EQ(t.log, "Image data of in.gif ends before its end code\n");
+}
+
+TEST(LzwTracker, CodeAboveTheTableEndsTheImage) {
+  const Bytes data = image_data(12, packed({{4096, 13}, {7, 13}, {8000, 13}}));
+  const fixture::Tracked t = track(data + kAfter);
+  ASSERT_FALSE(t.stop) << t.stop->message;
+  EXPECT_EQ(t.out, data);
+  EXPECT_EQ(t.log,
+            "\nError! in stream=1f40 \n"
+            "CLEAR=1000 INCSIZE=1fff EOI=1001 code_size=d \n");
+}
+
+// A table that stays full is legal: the encoder may send its clear later.
+TEST(LzwTracker, FullTableWithoutClearIsFollowed) {
+  LzwOptions deferred;
+  deferred.deferred = true;
+  for (int late : {0, 1, 4, 5, 3000, -1}) {
+    SCOPED_TRACE(late);
+    deferred.deferred_codes = late;
+    const auto enc = fixture::lzw_encode(noise(30000, 256, 21u), deferred);
+    const Bytes data = image_data(8, enc.data);
+    const fixture::Tracked t = track(data + kAfter);
+    ASSERT_FALSE(t.stop) << t.stop->message;
+    EXPECT_EQ(t.out, data);
+    EXPECT_EQ(t.codes.size(), enc.codes.size());
+  }
+}
+
+struct BadCase {
+  const char* name;
+  Bytes input;
+  Bytes out;  // what must have been written by the stop
+  const char* message;
+};
+
+TEST(LzwTracker, FatalStops) {
+  // A first code whose entry is free, then the same code: its entry is
+  // defined as extending itself, and the chain runs in a circle.
+  const Bytes loop = packed({{4, 3}, {6, 3}, {6, 3}, {5, 3}});
+  const Bytes cut = packed({{4, 3}, {0, 3}, {1, 3}, {6, 3}, {5, 3}});
+  const BadCase cases[] = {
+      {"circular chain", "\x02\x02" + loop + Bytes(1, '\0'), "\x02\x02" + loop.substr(0, 2),
+       "Error: Sending i=4101 index=6\n"},
+      {"cut inside a sub-block", "\x02\x05" + cut.substr(0, 1), "\x02\x05" + cut.substr(0, 1),
+       "EOF in data stream\n"},
+      {"cut after the minimum code size", "\x02", "\x02", "EOF in data stream\n"},
+      {"nothing at all", "", "", "EOF in data stream\n"},
+      {"minimum code size 13", "\x0D\x01\x00", "",
+       "LZW minimum code size 13 of in.gif is above 12\n"},
+      {"minimum code size 255", "\xFF", "", "LZW minimum code size 255 of in.gif is above 12\n"},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool walk : {false, true}) {
+      const fixture::Tracked t = track(c.input, walk);
+      ASSERT_TRUE(t.stop);
+      EXPECT_EQ(t.stop->message, c.message);
+      EXPECT_EQ(t.stop->status, 1);
+      EXPECT_EQ(t.out, c.out);
+    }
+  }
+}
+
+TEST(LzwTracker, DataAfterTheEndCode) {
+  const Bytes codes = packed({{4, 3}, {0, 3}, {5, 3}});  // two bytes
+  struct Case {
+    const char* name;
+    Bytes input;
+    Bytes out;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"rest of the sub-block and further sub-blocks are copied",
+       "\x02\x04" + codes + "xy" + "\x03zzz" + Bytes(1, '\0') + kAfter,
+       "\x02\x04" + codes + "xy" + "\x03zzz" + Bytes(1, '\0'), ""},
+      {"input ends inside the last sub-block", "\x02\x06" + codes + "x",
+       "\x02\x06" + codes + "x" + Bytes(3, '\0') + Bytes(1, '\0'),
+       "Image data of in.gif is cut short after its end code; block closed\n"},
+      {"input ends where the terminator should be", "\x02\x02" + codes,
+       "\x02\x02" + codes + Bytes(1, '\0'),
+       "Image data of in.gif is cut short after its end code; block closed\n"},
+      {"terminator before the end code", "\x02\x01" + codes.substr(0, 1) + Bytes(1, '\0') + kAfter,
+       "\x02\x01" + codes.substr(0, 1) + Bytes(1, '\0'),
+       "Image data of in.gif ends before its end code\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fixture::Tracked t = track(c.input);
+    ASSERT_FALSE(t.stop) << t.stop->message;
+    EXPECT_EQ(t.out, c.out);
+    EXPECT_EQ(t.log, c.log);
+  }
+}
+
+// Images merged one after another share the tracker's state; each is
+// followed on its own whatever the one before left in the table.
+TEST(LzwTracker, SeveralImagesShareOneState) {
+  zoetrix::MergeState st;
+  LzwOptions a, b;
+  a.min_code_size = 8;
+  b.min_code_size = 3;
+  b.initial_clear = false;
+  const Bytes first = image_data(8, fixture::lzw_encode(noise(20000, 256, 31u), a).data);
+  const Bytes second = image_data(3, fixture::lzw_encode(runs(20000, 8, 32u), b).data);
+  for (const Bytes& data : {first, second, first}) {
+    const fixture::Tracked t = track(data + kAfter, false, &st);
+    ASSERT_FALSE(t.stop) << t.stop->message;
+    EXPECT_EQ(t.out, data);
+  }
+}
+
+// Chains known safe are not walked; on any stream, corrupt ones included,
+// that must give the same codes, output, messages and stops as walking
+// every chain.
+TEST(LzwTracker, SkippingSafeChainsMatchesWalkingThem) {
+  std::mt19937 rng(2026);
+  for (int i = 0; i < 1500; ++i) {
+    const int size = static_cast<int>(rng() % 13);
+    Bytes codes(rng() % 2000, '\0');
+    const int style = i % 3;
+    for (auto& ch : codes) {
+      // Low values make small codes, which revisit defined and free entries.
+      ch = static_cast<char>(style == 0 ? rng() : style == 1 ? rng() % 4 : (rng() % 2) * 0xFF);
+    }
+    const Bytes input = image_data(size, codes) + kAfter;
+    const fixture::Tracked fast = track(input, false);
+    const fixture::Tracked walk = track(input, true);
+    ASSERT_EQ(fast.out, walk.out) << "stream " << i;
+    ASSERT_EQ(fast.log, walk.log) << "stream " << i;
+    ASSERT_EQ(fast.stop.has_value(), walk.stop.has_value()) << "stream " << i;
+    if (fast.stop) {
+      ASSERT_EQ(fast.stop->message, walk.stop->message) << "stream " << i;
+    }
+    ASSERT_EQ(fast.codes.size(), walk.codes.size()) << "stream " << i;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+// Helpers for tests that run the program on the two worked-example files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/run.h"
+#include "support/worked_example.h"
+
+namespace fixture {
+
+// a.gif and b.gif of the worked example, in a fresh directory.
+class TwoFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    a_ = dir_.write("a.gif", kA);
+    b_ = dir_.write("b.gif", kB);
+  }
+  TempDir dir_;
+  std::string a_, b_;
+};
+
+// The lines of standard error after the banner's three, which must be there.
+inline std::vector<std::string> lines_after_banner(const std::string& err) {
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  while (pos < err.size()) {
+    std::size_t end = err.find('\n', pos);
+    if (end == std::string::npos) end = err.size();
+    lines.push_back(err.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  EXPECT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines.empty() ? "" : lines[0].substr(0, 20), "=== Zoetrix Rev 1.32");
+  lines.erase(lines.begin(), lines.begin() + std::min<std::size_t>(3, lines.size()));
+  return lines;
+}
+
+}  // namespace fixture
