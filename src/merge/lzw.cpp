@@ -8,6 +8,7 @@
 // extends, and the current code width, but no pixels. Every byte it reads goes
 // to the output unchanged.
 
+#include <bit>
 #include <cstring>
 
 #include "driver/the_end.h"
@@ -24,9 +25,6 @@ constexpr std::uint32_t kMaxCode = 4100;
 // runs in a circle or through stale entries.
 constexpr std::int32_t kMaxChain = 4100;
 
-// Returned by get_code when a zero length byte ends the data before the end code.
-constexpr std::int32_t kTerminated = -1;
-
 struct NoTrace {
   void operator()(std::uint32_t, std::uint32_t) const {}
 };
@@ -38,8 +36,20 @@ struct VectorTrace {
   }
 };
 
-[[noreturn]] void eof_in_data() {
+[[noreturn, gnu::noinline]] void eof_in_data() {
   TheEnd1("EOF in data stream\n");
+}
+
+// Entries below this can be defined without the width growing.
+std::uint32_t grow_limit(std::int32_t incsize) {
+  return std::min(static_cast<std::uint32_t>(incsize), kLastEntry + 1);
+}
+
+std::uint64_t load_le64(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  return v;
 }
 
 void say(MergeState& st, const std::string& message) {
@@ -47,110 +57,236 @@ void say(MergeState& st, const std::string& message) {
   st.log->flush();
 }
 
-template <class Trace>
-std::int32_t get_code(MergeState& st, Reader& in, const Trace& trace) {
-  LzwState& t = st.lzw;
-  while (t.code_size > t.num_bits) {
-    if (t.gif_block_size == 0) {
-      int len = in.get();
-      if (len < 0) eof_in_data();
-      if (len == 0) return kTerminated;
-      t.gif_block_size = len;
-    }
-    int b = in.get();
-    if (b < 0) eof_in_data();
-    --t.gif_block_size;
-    t.bits |= static_cast<std::uint32_t>(b) << t.num_bits;
-    t.num_bits += 8;
-  }
-  std::uint32_t width = t.code_size;
-  std::uint32_t code = t.bits & gif_mask[width];
-  t.bits >>= width;
-  t.num_bits -= width;
-  if (code > kMaxCode) {
-    say(st, format("\nError! in stream=%lx \n", static_cast<unsigned long>(code)));
-    say(st, format("CLEAR=%lx INCSIZE=%lx EOI=%lx code_size=%lx \n",
-                   static_cast<unsigned long>(t.CLEAR), static_cast<unsigned long>(t.INCSIZE),
-                   static_cast<unsigned long>(t.EOI), static_cast<unsigned long>(t.code_size)));
-    code = static_cast<std::uint32_t>(t.EOI);
-  }
-  // A code naming the entry about to be defined, when that entry is the
-  // largest the current width can carry, widens the codes that follow.
-  if (code == static_cast<std::uint32_t>(t.INCSIZE) && t.code_size <= 11) {
-    ++t.code_size;
-    t.INCSIZE = 2 * t.INCSIZE + 1;
-  }
-  trace(code, width);
-  return static_cast<std::int32_t>(code);
-}
-
-// Moves nextab to the next free entry; false when the table is full. A full
-// table is legal: the encoder may keep sending codes and clear later, and
-// until then no entry is defined.
-bool get_next_entry(LzwState& t) {
-  while (t.nextab <= kLastEntry && t.table[t.nextab].in_use)
-    ++t.nextab;
-  if (t.nextab > kLastEntry) return false;
-  if (t.nextab == static_cast<std::uint32_t>(t.INCSIZE)) {
-    ++t.code_size;
-    t.INCSIZE = 2 * t.INCSIZE + 1;
-    if (t.code_size > 11) t.code_size = 12;
-  }
-  return true;
-}
-
-void add_to_table(LzwState& t, std::int32_t prev, std::uint32_t index) {
-  t.safe[index] = t.safe[static_cast<std::uint32_t>(prev)];
-  t.table[index].in_use = 1;
-  t.table[index].prefix = prev;
-}
-
-template <bool Walk>
-void send_data(LzwState& t, std::int32_t code) {
-  if (!Walk && t.safe[static_cast<std::uint32_t>(code)]) return;
+// Walks the chain of prefix links from `code` to a root. Returns false when
+// it is longer than any encoder can make (it then runs in a circle or
+// through stale entries), with the count and the link where it stopped.
+[[gnu::noinline]] bool walk_chain(const TableEntry* table, std::int32_t code, std::int32_t& count,
+                                  std::int32_t& link) {
   std::int32_t i = 0;
   std::int32_t e = code;
   for (;;) {
     ++i;
-    std::int32_t link = t.table[static_cast<std::uint32_t>(e)].prefix;
+    link = table[static_cast<std::uint32_t>(e)].prefix;
     if (i > kMaxChain) {
-      TheEnd1(format("Error: Sending i=%ld index=%ld\n", static_cast<long>(i),
-                     static_cast<long>(link)));
+      count = i;
+      return false;
     }
-    if (link < 0) return;
+    if (link < 0) return true;
     e = link;
   }
 }
 
+[[noreturn, gnu::noinline]] void chain_too_long(std::int32_t count, std::int32_t link) {
+  TheEnd1(format("Error: Sending i=%ld index=%ld\n", static_cast<long>(count),
+                 static_cast<long>(link)));
+}
+
+[[gnu::noinline]] void code_out_of_range(MergeState& st, std::uint32_t code, std::int32_t incsize,
+                                         std::uint32_t width) {
+  const LzwState& t = st.lzw;
+  say(st, format("\nError! in stream=%lx \n", static_cast<unsigned long>(code)));
+  say(st, format("CLEAR=%lx INCSIZE=%lx EOI=%lx code_size=%lx \n",
+                 static_cast<unsigned long>(t.CLEAR), static_cast<unsigned long>(incsize),
+                 static_cast<unsigned long>(t.EOI), static_cast<unsigned long>(width)));
+}
+
 // Follows the codes up to the end code. Returns false when a zero length
 // byte ended the data first.
+//
+// The reading state is kept in locals while the codes go by, and handed
+// back to LzwState on the way out. Inside a sub-block whose next 8 bytes are
+// buffered, whole bytes are taken into a 64-bit word at once; any byte taken
+// ahead of need is given back before anything can observe the input's
+// position, so the input always stands right after the byte that completed
+// the last code, as if it were read a byte at a time.
 template <bool Walk, class Trace>
 bool follow_codes(MergeState& st, Reader& in, const Trace& trace) {
   LzwState& t = st.lzw;
+  TableEntry* const table = t.table.data();
+  std::uint8_t* const safe = t.safe.data();
+
+  std::uint64_t acc = t.bits;
+  std::uint32_t nbits = t.num_bits;
+  std::int32_t block = t.gif_block_size;
+  std::uint32_t width = t.code_size;
+  std::int32_t incsize = t.INCSIZE;
+  std::uint32_t nextab = t.nextab;
+  std::uint32_t clear = static_cast<std::uint32_t>(t.CLEAR);
+  std::uint32_t eoi = static_cast<std::uint32_t>(t.EOI);
   bool first = true;
   std::int32_t prev = 0;
+  // While the codes since the last clear are in order, `next` is the entry
+  // the next code defines, and the table is only written, never searched.
+  bool in_order = true;
+  std::uint32_t next = nextab;
+  // The lowest entry whose definition widens the codes, or 4100.
+  std::uint32_t grow_at = grow_limit(incsize);
+  const auto define = [&](std::uint32_t index) {
+    safe[index] = 1;
+    table[index] = {1, prev};
+  };
+
+  // Hands the state back. After a code has been taken, whole bytes still
+  // held were fetched ahead of need and go back to the input; in the middle
+  // of a code every byte held is part of it.
+  const auto save = [&](bool after_code) {
+    const std::uint32_t ahead = after_code ? nbits / 8 : 0;
+    in.rewind(ahead);
+    block += static_cast<std::int32_t>(ahead);
+    nbits -= 8 * ahead;
+    t.bits = static_cast<std::uint32_t>(acc);
+    t.num_bits = nbits;
+    t.gif_block_size = block;
+    t.code_size = width;
+    t.INCSIZE = incsize;
+    t.nextab = in_order ? next : nextab;
+  };
+  const auto check_chain = [&](std::uint32_t code) {
+    if (!Walk && safe[code]) return;
+    std::int32_t count = 0;
+    std::int32_t link = 0;
+    if (!walk_chain(table, static_cast<std::int32_t>(code), count, link)) {
+      save(true);
+      chain_too_long(count, link);
+    }
+  };
+
   for (;;) {
-    std::int32_t code = get_code(st, in, trace);
-    if (code == kTerminated) return false;
-    if (code == t.CLEAR) {
+    if (nbits < width) {
+      if (block >= 8 && in.buffered() >= 8) {
+        const std::uint32_t take = (63 - nbits) / 8;
+        const std::uint64_t word = load_le64(in.peek()) & ((std::uint64_t{1} << (8 * take)) - 1);
+        acc |= word << nbits;
+        nbits += 8 * take;
+        in.advance(take);
+        block -= static_cast<std::int32_t>(take);
+      } else {
+        // Near the end of a sub-block or of the buffer: a byte at a time.
+        do {
+          if (block == 0) {
+            const int len = in.get();
+            if (len <= 0) {
+              save(false);
+              if (len < 0) eof_in_data();
+              return false;
+            }
+            block = len;
+          }
+          const int b = in.get();
+          if (b < 0) {
+            save(false);
+            eof_in_data();
+          }
+          --block;
+          acc |= static_cast<std::uint64_t>(b) << nbits;
+          nbits += 8;
+        } while (nbits < width);
+      }
+    }
+    const std::uint32_t read_width = width;
+    std::uint32_t code = static_cast<std::uint32_t>(acc) & gif_mask[width];
+    acc >>= width;
+    nbits -= width;
+
+    // The common case, a defined code in a stream in order, in as few steps
+    // as it takes. Such a code is below the width-growing value while the
+    // width can still grow, so the width changes only when the entry it
+    // defines reaches that value.
+    if (!Walk && in_order && !first && code < next && code - clear >= 2) {
+      trace(code, read_width);
+      if (next < grow_at) {
+        define(next++);
+      } else if (next <= kLastEntry) {
+        if (next == static_cast<std::uint32_t>(incsize)) {
+          ++width;
+          incsize = 2 * incsize + 1;
+          if (width > 11) width = 12;
+          grow_at = grow_limit(incsize);
+        }
+        define(next++);
+      }
+      prev = static_cast<std::int32_t>(code);
+      continue;
+    }
+    if (code > kMaxCode) {
+      code_out_of_range(st, code, incsize, width);
+      code = eoi;
+    }
+    // A code naming the entry about to be defined, when that entry is the
+    // largest the current width can carry, widens the codes that follow.
+    if (code == static_cast<std::uint32_t>(incsize) && width <= 11) {
+      ++width;
+      incsize = 2 * incsize + 1;
+      grow_at = grow_limit(incsize);
+    }
+    trace(code, read_width);
+
+    if (!Walk && in_order) {
+      // Every code since the clear was well-formed: the entries defined are
+      // exactly those below `next`, each extending a root or an entry
+      // defined before it, so a code below `next` names a defined entry
+      // (or is the clear or end code) and `next` itself is the only free
+      // code that may come.
+      if (code < next) {
+        // Other than the clear and end codes, only a first code (a root)
+        // comes this way; the rest were taken above.
+        if (code - clear >= 2) {
+          first = false;
+          prev = static_cast<std::int32_t>(code);
+          continue;
+        }
+      } else if (code == next && !first && next <= kLastEntry) {
+        define(next++);
+        prev = static_cast<std::int32_t>(code);
+        continue;
+      } else {
+        // Anything else is followed entry by entry until the next clear.
+        in_order = false;
+        nextab = next;
+      }
+    }
+
+    if (code == clear) {
       GIF_Clear_Table(t);
+      width = t.code_size;
+      incsize = t.INCSIZE;
+      nextab = t.nextab;
+      next = nextab;
+      grow_at = grow_limit(incsize);
+      in_order = true;
       first = true;
       continue;
     }
-    if (code == t.EOI) return true;
+    if (code == eoi) {
+      save(true);
+      return true;
+    }
     if (first) {
-      send_data<Walk>(t, code);
+      check_chain(code);
       first = false;
-    } else if (t.table[static_cast<std::uint32_t>(code)].in_use) {
-      send_data<Walk>(t, code);
-      if (get_next_entry(t)) add_to_table(t, prev, t.nextab);
+    } else if (table[code].in_use) {
+      check_chain(code);
+      // The next free entry is defined. A full table is legal: the encoder
+      // may keep sending codes and clear later; until then nothing is defined.
+      while (nextab <= kLastEntry && table[nextab].in_use)
+        ++nextab;
+      if (nextab <= kLastEntry) {
+        if (nextab == static_cast<std::uint32_t>(incsize)) {
+          ++width;
+          incsize = 2 * incsize + 1;
+          if (width > 11) width = 12;
+        }
+        safe[nextab] = safe[static_cast<std::uint32_t>(prev)];
+        table[nextab] = {1, prev};
+      }
     } else {
       // In a well-formed stream this is the code of the entry about to be
       // defined; whatever it is, the entry at its own index is defined.
-      add_to_table(t, prev, static_cast<std::uint32_t>(code));
-      send_data<Walk>(t, code);
+      safe[code] = safe[static_cast<std::uint32_t>(prev)];
+      table[code] = {1, prev};
+      check_chain(code);
     }
-    prev = code;
+    prev = static_cast<std::int32_t>(code);
   }
 }
 
