@@ -1,0 +1,531 @@
+// The program as a shell user meets it: --help and --version, the refusal to
+// write GIF data to a terminal, installation into a prefix, and the manual
+// page.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/decode.h"
+#include "support/gif_fixture.h"
+#include "support/run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixture::Bytes;
+
+// The usage text as --help prints it.
+const Bytes kHelp =
+    "Usage:\nzoetrix [-<r>,<g>,<b>] [-<delay>] [-l<loops>] [-d<disp>] *.gif > anim.gif\n\n"
+    "   -<r>,<g>,<b>   set transparency, ie -192,192,192, default: no transparency\n"
+    "   -<delay>       set delay of between images in 1/100th secs, ie -100\n"
+    "                      default 50 (0.5secs)\n"
+    "   -l<loops>      set loop counter, ie -l0 (ever) or -l1000, default no loops\n"
+    "   -d<disposal>   set disposal 0 = no action, 1 = no dispose,\n"
+    "                               2 = restore background, 3 = restore previous\n"
+    "                      default 2\n"
+    "\n   You have to use 'clean'-GIFs! For secure use 87a-GIFs like XV and Corel-Draw\n"
+    "   normaly generates. With Paint-Shop-Pro 3.1 it doesn't work!\n"
+    "   For more Information look at\n"
+    "          https://zoetrix.example.org/\n"
+    "\n";
+
+const Bytes kVersion = "zoetrix 1.32\n";
+
+// Names parametrised tests after their cases, in test names and messages.
+template <class Case>
+std::string case_name(const testing::TestParamInfo<Case>& info) {
+  return info.param.name;
+}
+template <class Case>
+void print_case(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// A small single-image GIF; `phase` changes the picture.
+Bytes small_gif(int phase) {
+  fixture::GifSpec spec;
+  spec.width = 8;
+  spec.height = 6;
+  spec.global_table = fixture::palette({{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, 1);
+  fixture::ImageSpec image;
+  image.width = 8;
+  image.height = 6;
+  image.pixels = fixture::picture(8, 6, 4, phase);
+  image.lzw.min_code_size = 2;
+  spec.images.push_back(image);
+  return fixture::make_gif(spec);
+}
+
+// A directory with two input GIFs and response files, the working directory
+// of the runs below.
+class Workspace {
+ public:
+  Workspace() {
+    dir_.write("a.gif", small_gif(0));
+    dir_.write("b.gif", small_gif(3));
+    dir_.write("files.txt", "a.gif\nb.gif\n");
+    dir_.write("options.txt", "-20\r\n-d1\r\n");
+    dir_.write("help.txt", "-20\n--help\n");
+  }
+  const std::string& path() const { return dir_.path(); }
+  fixture::RunResult run(const std::vector<std::string>& args) const {
+    fixture::RunOptions options;
+    options.cwd = dir_.path();
+    return fixture::zoetrix(args, options);
+  }
+
+ private:
+  fixture::TempDir dir_;
+};
+
+// ---------------------------------------------------------------------------
+// --help and --version
+
+struct AnswerCase {
+  const char* name;
+  std::vector<std::string> args;
+  Bytes out;
+};
+void PrintTo(const AnswerCase& c, std::ostream* os) {
+  print_case(c, os);
+}
+
+class HelpAnswers : public testing::TestWithParam<AnswerCase> {};
+
+TEST_P(HelpAnswers, OnStandardOutputAlone) {
+  const AnswerCase& c = GetParam();
+  Workspace ws;
+  const auto r = ws.run(c.args);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, c.out);
+  // Answered before anything else: no banner, no file read.
+  EXPECT_EQ(r.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Help, HelpAnswers,
+    testing::Values(AnswerCase{"Help", {"--help"}, kHelp},
+                    AnswerCase{"Version", {"--version"}, kVersion},
+                    AnswerCase{"FirstOfTheTwoWins", {"--help", "--version"}, kHelp},
+                    AnswerCase{"FirstOfTheTwoWinsAgain", {"--version", "--help"}, kVersion},
+                    AnswerCase{"AfterOptions", {"-20", "-l0", "-255,0,0", "--help"}, kHelp},
+                    AnswerCase{
+                        "FilesAreNotMerged", {"a.gif", "missing.gif", "--version"}, kVersion},
+                    AnswerCase{"FromAResponseFile", {"@help.txt"}, kHelp}),
+    case_name<AnswerCase>);
+
+// With no arguments, or a bad option, the same usage text goes to standard
+// error after the banner and an empty line.
+TEST(HelpText, UsageOnStandardErrorIsTheSameText) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  };
+  for (const Case& c : {Case{{}, 0}, Case{{"-x"}, 1}, Case{{"-20", "--hlep"}, 1}}) {
+    Workspace ws;
+    const auto r = ws.run(c.args);
+    SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args.back());
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "");
+    ASSERT_GT(r.err.size(), kHelp.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - kHelp.size() - 2), "\n\n" + kHelp);
+    EXPECT_EQ(r.err.rfind("=== Zoetrix Rev 1.32 ===", 0), 0u);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Standard output on a terminal
+
+struct TerminalRun {
+  int status = -1;
+  Bytes err;
+  Bytes tty;  // what reached the terminal
+  bool timed_out = false;
+};
+
+void set_cloexec(int fd) {
+  fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+}
+
+// Runs the program in `cwd` with standard output on a fresh pseudo-terminal
+// in raw mode (no output translation) and standard error on a pipe.
+TerminalRun run_on_terminal(const std::vector<std::string>& args, const std::string& cwd) {
+  TerminalRun result;
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    ADD_FAILURE() << "no pseudo-terminal";
+    if (master >= 0) close(master);
+    return result;
+  }
+  set_cloexec(master);
+  char name[128];
+  if (ptsname_r(master, name, sizeof name) != 0) {
+    ADD_FAILURE() << "ptsname";
+    close(master);
+    return result;
+  }
+  const int slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0) {
+    ADD_FAILURE() << "cannot open " << name;
+    close(master);
+    return result;
+  }
+  termios mode{};
+  tcgetattr(slave, &mode);
+  cfmakeraw(&mode);
+  tcsetattr(slave, TCSANOW, &mode);
+  int err_pipe[2];
+  if (pipe2(err_pipe, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe";
+    close(slave);
+    close(master);
+    return result;
+  }
+
+  const pid_t pid = fork();
+  if (pid < 0) {
+    ADD_FAILURE() << "fork";
+    for (int fd : {err_pipe[0], err_pipe[1], slave, master})
+      close(fd);
+    return result;
+  }
+  if (pid == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    const int devnull = open("/dev/null", O_RDONLY);
+    dup2(devnull, 0);
+    dup2(slave, 1);
+    dup2(err_pipe[1], 2);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(ZOETRIX_BIN));
+    for (const auto& a : args)
+      argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(ZOETRIX_BIN, argv.data());
+    _exit(127);
+  }
+  close(err_pipe[1]);
+
+  // The parent keeps its own descriptor of the terminal open, so that what
+  // the program wrote stays readable after it exits.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto ms_left = [&] {
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                deadline - std::chrono::steady_clock::now())
+                                .count());
+  };
+  char buf[4096];
+  bool err_open = true;
+  while (err_open) {
+    const int left = ms_left();
+    if (left <= 0) {
+      result.timed_out = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    pollfd fds[2] = {{err_pipe[0], POLLIN, 0}, {master, POLLIN, 0}};
+    if (poll(fds, 2, left) < 0) continue;
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      const ssize_t n = read(err_pipe[0], buf, sizeof buf);
+      if (n > 0) {
+        result.err.append(buf, static_cast<std::size_t>(n));
+      } else {
+        err_open = false;
+      }
+    }
+    if (fds[1].revents & POLLIN) {
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n > 0) result.tty.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  close(err_pipe[0]);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+
+  // A marker written after the program ended arrives after everything it
+  // wrote: reading up to the marker collects all of it, without waiting.
+  const Bytes marker = "\x02end of run\x03";
+  if (write(slave, marker.data(), marker.size()) != static_cast<ssize_t>(marker.size())) {
+    ADD_FAILURE() << "cannot write the end marker";
+  }
+  while (!result.timed_out &&
+         (result.tty.size() < marker.size() ||
+          result.tty.compare(result.tty.size() - marker.size(), marker.size(), marker) != 0)) {
+    pollfd fd{master, POLLIN, 0};
+    const int left = ms_left();
+    if (left <= 0 || poll(&fd, 1, left) <= 0) {
+      result.timed_out = true;
+      break;
+    }
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n > 0) result.tty.append(buf, static_cast<std::size_t>(n));
+  }
+  if (!result.timed_out) result.tty.resize(result.tty.size() - marker.size());
+  close(slave);
+  close(master);
+  return result;
+}
+
+// The banner, as a run with its output on a pipe shows it.
+Bytes banner(const Workspace& ws) {
+  const auto r = ws.run({"-20"});
+  const Bytes echo = "Delay: 20 (0.20 secs)\n";
+  EXPECT_GT(r.err.size(), echo.size());
+  EXPECT_EQ(r.err.substr(r.err.size() - echo.size()), echo);
+  return r.err.substr(0, r.err.size() - echo.size());
+}
+
+struct TerminalCase {
+  const char* name;
+  std::vector<std::string> args;
+};
+void PrintTo(const TerminalCase& c, std::ostream* os) {
+  print_case(c, os);
+}
+
+// Runs that name a file are refused before any file is read.
+class TerminalRefusal : public testing::TestWithParam<TerminalCase> {};
+
+TEST_P(TerminalRefusal, OneLineAndStatus1) {
+  Workspace ws;
+  const Bytes expected_banner = banner(ws);
+  const TerminalRun r = run_on_terminal(GetParam().args, ws.path());
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.tty, "");
+  ASSERT_EQ(r.err.rfind(expected_banner, 0), 0u) << r.err;
+  const Bytes message = r.err.substr(expected_banner.size());
+  // Exactly one line, which tells to redirect.
+  ASSERT_FALSE(message.empty());
+  EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
+  EXPECT_NE(message.find("redirect"), Bytes::npos) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminalRefusal,
+                         testing::Values(TerminalCase{"OneFile", {"a.gif"}},
+                                         TerminalCase{"TwoFiles", {"a.gif", "b.gif"}},
+                                         // Refused before the file would fail to open.
+                                         TerminalCase{"MissingFile", {"missing.gif"}},
+                                         // Options are not even echoed.
+                                         TerminalCase{"FileAfterOptions",
+                                                      {"-20", "-l0", "-d1", "a.gif"}},
+                                         TerminalCase{"FileBeforeABadOption", {"a.gif", "-x"}},
+                                         TerminalCase{"FilesFromAResponseFile", {"@files.txt"}},
+                                         TerminalCase{"FilesFromAPattern", {"*.gif"}}),
+                         case_name<TerminalCase>);
+
+struct UnchangedCase {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+};
+void PrintTo(const UnchangedCase& c, std::ostream* os) {
+  print_case(c, os);
+}
+
+// Runs that name no file behave on a terminal exactly as on a pipe.
+class TerminalUnchanged : public testing::TestWithParam<UnchangedCase> {};
+
+TEST_P(TerminalUnchanged, SameAsOnAPipe) {
+  const UnchangedCase& c = GetParam();
+  Workspace ws;
+  const auto piped = ws.run(c.args);
+  const TerminalRun r = run_on_terminal(c.args, ws.path());
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(piped.status, c.status);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.err, piped.err);
+  EXPECT_EQ(r.tty, piped.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, TerminalUnchanged,
+    testing::Values(UnchangedCase{"OptionsOnly", {"-20", "-l0", "-192,192,192"}, 0},
+                    UnchangedCase{"OptionsFromAResponseFile", {"@options.txt"}, 0},
+                    UnchangedCase{"NoArguments", {}, 0}, UnchangedCase{"Help", {"--help"}, 0},
+                    UnchangedCase{"Version", {"--version"}, 0},
+                    UnchangedCase{"HelpWithAFile", {"a.gif", "--help"}, 0},
+                    UnchangedCase{"UnknownOption", {"-20", "-x"}, 1}),
+    case_name<UnchangedCase>);
+
+// Output redirected to a file is written in full, the same bytes as on a pipe.
+TEST(TerminalRedirected, OutputGoesToTheFile) {
+  Workspace ws;
+  const auto piped = ws.run({"-10", "-l0", "a.gif", "b.gif"});
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  fixture::RunOptions options;
+  options.cwd = ws.path();
+  options.stdout_path = ws.path() + "/anim.gif";
+  const auto r = fixture::zoetrix({"-10", "-l0", "a.gif", "b.gif"}, options);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, piped.err);
+  const Bytes written = fixture::read_file(options.stdout_path);
+  EXPECT_EQ(written, piped.out);
+  const auto gif = fixture::decode_gif(written);
+  ASSERT_TRUE(gif.ok) << gif.error;
+  ASSERT_EQ(gif.frames.size(), 2u);
+  EXPECT_EQ(gif.frames[0].indices, fixture::picture(8, 6, 4, 0));
+  EXPECT_EQ(gif.frames[1].indices, fixture::picture(8, 6, 4, 3));
+  EXPECT_EQ(gif.frames[1].delay, 10);
+  EXPECT_EQ(gif.loop_count, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Installation and the manual page
+
+// The top build directory, which holds the program.
+fs::path build_dir() {
+  return fs::path(ZOETRIX_BIN).parent_path();
+}
+
+// A value from the build directory's CMake cache.
+std::string cache_value(const std::string& key) {
+  std::ifstream cache(build_dir() / "CMakeCache.txt");
+  std::string line;
+  while (std::getline(cache, line)) {
+    if (line.rfind(key + ":", 0) != 0) continue;
+    const std::size_t eq = line.find('=');
+    if (eq != std::string::npos) return line.substr(eq + 1);
+  }
+  return {};
+}
+
+fs::path source_dir() {
+  return cache_value("CMAKE_HOME_DIRECTORY");
+}
+fs::path man_page() {
+  return source_dir() / "docs" / "zoetrix.1";
+}
+
+// The full path of `program` found on PATH, or empty.
+std::string find_on_path(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    const fs::path candidate = fs::path(dir.empty() ? "." : dir) / program;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+  }
+  return {};
+}
+
+// Every regular file under `root`, as paths relative to it.
+std::set<std::string> files_under(const fs::path& root) {
+  std::set<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), root).string());
+  }
+  return files;
+}
+
+struct InstallCase {
+  const char* name;
+  const char* prefix;  // empty: a directory of the test
+  bool destdir;        // staged under DESTDIR
+};
+void PrintTo(const InstallCase& c, std::ostream* os) {
+  print_case(c, os);
+}
+
+class InstallInto : public testing::TestWithParam<InstallCase> {};
+
+TEST_P(InstallInto, ProgramAndManualPage) {
+  const InstallCase& c = GetParam();
+  const std::string cmake = cache_value("CMAKE_COMMAND");
+  ASSERT_FALSE(cmake.empty()) << "no CMAKE_COMMAND in " << build_dir() / "CMakeCache.txt";
+  ASSERT_TRUE(fs::exists(build_dir() / "cmake_install.cmake")) << build_dir();
+
+  fixture::TempDir tmp;
+  const std::string prefix = *c.prefix != '\0' ? c.prefix : tmp.path() + "/prefix";
+  const std::string stage = tmp.path() + "/stage";
+  const std::string build = build_dir().string();
+  std::vector<std::string> args;
+  if (c.destdir) args = {"-E", "env", "DESTDIR=" + stage, cmake};
+  args.insert(args.end(), {"--install", build, "--prefix", prefix});
+  const auto install = fixture::run(cmake, args, {"", "", 120});
+  ASSERT_EQ(install.status, 0) << install.out << install.err;
+
+  // Everything lands under the prefix, itself under DESTDIR when one is set.
+  const fs::path top = c.destdir ? fs::path(stage) : fs::path(prefix);
+  const fs::path root = c.destdir ? top / fs::path(prefix).relative_path() : top;
+  const fs::path under = fs::relative(root, top);
+  EXPECT_EQ(
+      files_under(top),
+      (std::set<std::string>{(under / "bin/zoetrix").lexically_normal().string(),
+                             (under / "share/man/man1/zoetrix.1").lexically_normal().string()}));
+
+  const auto version = fixture::run((root / "bin/zoetrix").string(), {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, kVersion);
+  EXPECT_EQ(version.err, "");
+  EXPECT_EQ(fixture::read_file((root / "share/man/man1/zoetrix.1").string()),
+            fixture::read_file(man_page().string()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Install, InstallInto,
+                         testing::Values(InstallCase{"Prefix", "", false},
+                                         InstallCase{"DestdirAndPrefix",
+                                                     "/opt/zoetrix-install-test", true}),
+                         case_name<InstallCase>);
+
+TEST(InstallManPage, GroffFindsNothingToWarnAbout) {
+  const std::string groff = find_on_path("groff");
+  if (groff.empty()) GTEST_SKIP() << "groff is not installed";
+  ASSERT_TRUE(fs::exists(man_page())) << man_page();
+  const auto r = fixture::run(groff, {"-ww", "-z", "-man", man_page().string()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(InstallManPage, TitleLineNamesTheProgramsVersion) {
+  std::ifstream page(man_page());
+  ASSERT_TRUE(page) << man_page();
+  std::string line;
+  std::string title;
+  while (std::getline(page, line)) {
+    if (line.rfind(".TH ", 0) == 0) {
+      title = line;
+      break;
+    }
+  }
+  ASSERT_EQ(title.rfind(".TH ZOETRIX 1 ", 0), 0u) << title;
+  const auto version = fixture::zoetrix({"--version"});
+  ASSERT_FALSE(version.out.empty());
+  ASSERT_EQ(version.out.back(), '\n');
+  const std::string quoted = "\"" + version.out.substr(0, version.out.size() - 1) + "\"";
+  EXPECT_NE(title.find(quoted), std::string::npos) << title;
+}
+
+TEST(InstallManPage, HasTheUsualSectionsAndEveryOption) {
+  const Bytes text = fixture::read_file(man_page().string());
+  ASSERT_FALSE(text.empty()) << man_page();
+  for (const char* needle :
+       {"\n.SH NAME\nzoetrix \\- ", "\n.SH SYNOPSIS\n", "\n.SH DESCRIPTION\n", "\n.SH OPTIONS\n",
+        "\n.SH \"EXIT STATUS\"\n", "\n.SH EXAMPLES\n", "\n.SH \"SEE ALSO\"\n",
+        // Every option of the usage text, and the two long ones.
+        "\n.BI \\- delay\n", "\n\\fB\\-\\fIr\\fB,\\fIg\\fB,\\fIb\\fR\n", "\n.BI \\-l loops\n",
+        "\n.BI \\-d disposal\n", "\n.B \\-\\-help\n", "\n.B \\-\\-version\n"}) {
+    EXPECT_NE(text.find(needle), Bytes::npos) << "missing: " << needle;
+  }
+}
+
+}  // namespace
