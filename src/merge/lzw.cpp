@@ -247,10 +247,23 @@ bool follow_codes(MergeState& st, Reader& in, const Trace& trace) {
     }
 
     if (code == clear) {
-      GIF_Clear_Table(t);
-      width = t.code_size;
-      incsize = t.INCSIZE;
-      nextab = t.nextab;
+      if (!Walk && in_order) {
+        // Only the entries defined since the last clear are in use besides
+        // the roots, which stay as they are: free just those, so that a run
+        // of clear codes costs no more than other codes.
+        for (std::uint32_t i = clear + 2; i < next; ++i) {
+          table[i].in_use = 0;
+          safe[i] = 0;
+        }
+        width = static_cast<std::uint32_t>(t.root_code_size) + 1;
+        incsize = static_cast<std::int32_t>(2 * clear - 1);
+        nextab = clear + 2;
+      } else {
+        GIF_Clear_Table(t);
+        width = t.code_size;
+        incsize = t.INCSIZE;
+        nextab = t.nextab;
+      }
       next = nextab;
       grow_at = grow_limit(incsize);
       in_order = true;
