@@ -118,6 +118,7 @@ bool follow_codes(MergeState& st, Reader& in, const Trace& trace) {
   // While the codes since the last clear are in order, `next` is the entry
   // the next code defines, and the table is only written, never searched.
   bool in_order = true;
+  bool in_order_after_first = false;  // in order, and past the first code
   std::uint32_t next = nextab;
   // The lowest entry whose definition widens the codes, or 4100.
   std::uint32_t grow_at = grow_limit(incsize);
@@ -188,25 +189,32 @@ bool follow_codes(MergeState& st, Reader& in, const Trace& trace) {
     acc >>= width;
     nbits -= width;
 
-    // The common case, a defined code in a stream in order, in as few steps
-    // as it takes. Such a code is below the width-growing value while the
-    // width can still grow, so the width changes only when the entry it
-    // defines reaches that value.
-    if (!Walk && in_order && !first && code < next && code - clear >= 2) {
-      trace(code, read_width);
+    // The common case, in a stream in order: a defined code, or the code of
+    // the entry about to be defined (a string repeating its first pixel),
+    // taken in as few steps as it can be. While the width can still grow,
+    // both lie below the value that widens the codes, so the width changes
+    // only when the entry defined reaches it.
+    if (!Walk && in_order_after_first && code <= next && code - clear >= 2) {
       if (next < grow_at) {
+        trace(code, read_width);
         define(next++);
-      } else if (next <= kLastEntry) {
-        if (next == static_cast<std::uint32_t>(incsize)) {
-          ++width;
-          incsize = 2 * incsize + 1;
-          if (width > 11) width = 12;
-          grow_at = grow_limit(incsize);
-        }
-        define(next++);
+        prev = static_cast<std::int32_t>(code);
+        continue;
       }
-      prev = static_cast<std::int32_t>(code);
-      continue;
+      if (code < next) {
+        trace(code, read_width);
+        if (next <= kLastEntry) {
+          if (next == static_cast<std::uint32_t>(incsize)) {
+            ++width;
+            incsize = 2 * incsize + 1;
+            if (width > 11) width = 12;
+            grow_at = grow_limit(incsize);
+          }
+          define(next++);
+        }
+        prev = static_cast<std::int32_t>(code);
+        continue;
+      }
     }
     if (code > kMaxCode) {
       code_out_of_range(st, code, incsize, width);
@@ -232,6 +240,7 @@ bool follow_codes(MergeState& st, Reader& in, const Trace& trace) {
         // comes this way; the rest were taken above.
         if (code - clear >= 2) {
           first = false;
+          in_order_after_first = true;
           prev = static_cast<std::int32_t>(code);
           continue;
         }
@@ -242,6 +251,7 @@ bool follow_codes(MergeState& st, Reader& in, const Trace& trace) {
       } else {
         // Anything else is followed entry by entry until the next clear.
         in_order = false;
+        in_order_after_first = false;
         nextab = next;
       }
     }
@@ -268,6 +278,7 @@ bool follow_codes(MergeState& st, Reader& in, const Trace& trace) {
       grow_at = grow_limit(incsize);
       in_order = true;
       first = true;
+      in_order_after_first = false;
       continue;
     }
     if (code == eoi) {
