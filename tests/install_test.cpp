@@ -61,17 +61,17 @@ void print_case(const Case& c, std::ostream* os) {
 
 // A small single-image GIF; `phase` changes the picture.
 Bytes small_gif(int phase) {
-  fixture::GifSpec spec;
-  spec.width = 8;
-  spec.height = 6;
-  spec.global_table = fixture::palette({{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, 1);
+  fixture::GifSpec desc;
+  desc.width = 8;
+  desc.height = 6;
+  desc.global_table = fixture::palette({{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, 1);
   fixture::ImageSpec image;
   image.width = 8;
   image.height = 6;
   image.pixels = fixture::picture(8, 6, 4, phase);
   image.lzw.min_code_size = 2;
-  spec.images.push_back(image);
-  return fixture::make_gif(spec);
+  desc.images.push_back(image);
+  return fixture::make_gif(desc);
 }
 
 // A directory with two input GIFs and response files, the working directory

@@ -29,11 +29,14 @@ DecodedGif decode_gif(const std::string& bytes) {
   int error = 0;
   GifFileType* gif = DGifOpen(&src, read_memory, &error);
   if (gif == nullptr) {
-    result.error = GifErrorString(error);
+    const char* why = GifErrorString(error);
+    result.error = why != nullptr ? why : "giflib could not open the file";
     return result;
   }
   if (DGifSlurp(gif) != GIF_OK) {
-    result.error = GifErrorString(gif->Error);
+    // giflib can fail without an error code (an image of width 0).
+    const char* why = GifErrorString(gif->Error);
+    result.error = why != nullptr ? why : "giflib could not read the file";
     DGifCloseFile(gif, &error);
     return result;
   }

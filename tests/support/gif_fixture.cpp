@@ -162,19 +162,19 @@ std::uint8_t size_field(std::size_t entries) {
   return f;
 }
 
-Bytes make_gif(const GifSpec& spec) {
-  Bytes b = "GIF" + spec.version;
-  put16(b, spec.width);
-  put16(b, spec.height);
+Bytes make_gif(const GifSpec& desc) {
+  Bytes b = "GIF" + desc.version;
+  put16(b, desc.width);
+  put16(b, desc.height);
   std::uint8_t packed = 0;
-  if (spec.global_table)
-    packed = static_cast<std::uint8_t>(0x80 | size_field(spec.global_table->size()));
+  if (desc.global_table)
+    packed = static_cast<std::uint8_t>(0x80 | size_field(desc.global_table->size()));
   b.push_back(static_cast<char>(packed));
-  b.push_back(static_cast<char>(spec.background));
-  b.push_back(static_cast<char>(spec.aspect));
-  if (spec.global_table) put_table(b, *spec.global_table);
-  b += spec.before_image;
-  for (const ImageSpec& im : spec.images) {
+  b.push_back(static_cast<char>(desc.background));
+  b.push_back(static_cast<char>(desc.aspect));
+  if (desc.global_table) put_table(b, *desc.global_table);
+  b += desc.before_image;
+  for (const ImageSpec& im : desc.images) {
     b.push_back(0x2C);
     put16(b, im.left);
     put16(b, im.top);
@@ -189,7 +189,7 @@ Bytes make_gif(const GifSpec& spec) {
     const auto px = im.interlaced ? interlace(im.pixels, im.width, im.height) : im.pixels;
     b += sub_blocks(lzw_encode(px, im.lzw).data, im.block_size);
   }
-  b += spec.after_images;
+  b += desc.after_images;
   return b;
 }
 

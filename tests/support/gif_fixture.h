@@ -86,7 +86,7 @@ struct GifSpec {
   Bytes after_images = ";";
 };
 
-Bytes make_gif(const GifSpec& spec);
+Bytes make_gif(const GifSpec& desc);
 
 // The packed byte of a descriptor for a colour table of `entries` entries.
 std::uint8_t size_field(std::size_t entries);

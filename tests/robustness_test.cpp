@@ -1,0 +1,547 @@
+// Safe on any input: the fuzz findings replayed in memory, truncation and
+// byte-replacement sweeps through the real program, and output that fails
+// (a full disk, a reader that goes away).
+//
+// Every run must end in time and never by a signal: either with status 0 and
+// output that the independent checks of fuzz/merge_check.h accept (and that
+// giflib decodes to one frame per input wherever it decodes the inputs), or
+// with status 1 and exactly one known fatal message as the last line of
+// standard error.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include "../fuzz/fixture_gifs.h"
+#include "../fuzz/merge_check.h"
+#include "support/decode.h"
+#include "support/gif_fixture.h"
+#include "support/run.h"
+
+namespace {
+
+namespace check = zoetrix::check;
+namespace gifs = zoetrix::check::gifs;
+using fixture::Bytes;
+
+constexpr double kTimeout = 10;  // seconds for one run of the program
+
+std::filesystem::path source_dir() {
+  if (const char* dir = std::getenv("ZOETRIX_SOURCE_DIR")) return dir;
+  return std::filesystem::path(__FILE__).parent_path().parent_path();
+}
+
+// The fatal messages the program can end with, one line each.
+bool is_fatal_line(const std::string& line) {
+  static const std::vector<std::regex> fatal = {
+      std::regex("GIF_Read_Header: Unexpected End of File"),
+      std::regex(".+ is not a GIF file"),
+      std::regex("EOF in data stream"),
+      std::regex("LZW minimum code size [0-9]+ of .+ is above 12"),
+      std::regex("Error: Sending i=-?[0-9]+ index=-?[0-9]+"),
+      std::regex("Can't open .+ for reading\\."),
+      std::regex("Can't write to standard output: .+"),
+  };
+  return std::any_of(fatal.begin(), fatal.end(),
+                     [&](const std::regex& r) { return std::regex_match(line, r); });
+}
+
+bool is_banner_line(const std::string& line) {
+  return line.rfind("=== Zoetrix Rev ", 0) == 0 || line.rfind("    Copies every frame", 0) == 0 ||
+         line.rfind("    Free software", 0) == 0;
+}
+
+std::string join(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines)
+    s += l + "\n";
+  return s;
+}
+
+// A run of the program as the checks of merge_check.h see it: the banner and
+// the "Merging NAME ..." lines left out (they count the inputs begun), and the
+// last line of standard error taken as the fatal message when the status is
+// not 0.
+check::Outcome outcome_of(const fixture::RunResult& r) {
+  check::Outcome o;
+  o.out = r.out;
+  std::vector<std::string> lines = check::lines_of(r.err);
+  std::vector<std::string> log;
+  std::size_t merging = 0;
+  for (const std::string& line : lines) {
+    if (is_banner_line(line)) continue;
+    if (line.rfind("Merging ", 0) == 0 && line.size() > 12 &&
+        line.compare(line.size() - 4, 4, " ...") == 0) {
+      ++merging;
+      continue;
+    }
+    log.push_back(line);
+  }
+  if (r.status != 0) {
+    o.stopped = true;
+    o.stop_status = r.status;
+    o.stopped_at = merging > 0 ? merging - 1 : 0;
+    if (!log.empty()) {
+      o.stop_message = log.back() + "\n";
+      log.pop_back();
+    }
+  }
+  o.log = join(log);
+  return o;
+}
+
+// fixture::decode_gif, for bytes that giflib may reject: giflib can fail
+// without naming an error (an image of width 0, for one), which decode_gif
+// cannot report, so such bytes are tried here first.
+fixture::DecodedGif decode_any(const Bytes& bytes) {
+  struct Source {
+    const Bytes* bytes;
+    std::size_t pos;
+  } src{&bytes, 0};
+  const auto read = [](GifFileType* gif, GifByteType* dst, int n) {
+    auto* s = static_cast<Source*>(gif->UserData);
+    const std::size_t k = std::min(s->bytes->size() - s->pos, static_cast<std::size_t>(n));
+    std::memcpy(dst, s->bytes->data() + s->pos, k);
+    s->pos += k;
+    return static_cast<int>(k);
+  };
+  int error = 0;
+  GifFileType* gif = DGifOpen(&src, read, &error);
+  if (gif == nullptr) return {};
+  const bool slurped = DGifSlurp(gif) == GIF_OK;
+  DGifCloseFile(gif, &error);
+  if (!slurped) return {};
+  return fixture::decode_gif(bytes);
+}
+
+using Frames = std::vector<std::vector<unsigned char>>;
+
+// How the runs of a sweep ended.
+struct Tally {
+  int stopped = 0;    // status 1 with a fatal message
+  int decoded = 0;    // status 0, output decoded by giflib and compared
+  int unchecked = 0;  // status 0, giflib rejects an input: merge checks only
+};
+
+// Runs the program on `files` (name, bytes) in `dir` and judges the run.
+// When `frames` holds the inputs' first images as giflib decodes them, a
+// run with status 0 must give output that giflib decodes to those frames.
+void run_and_judge(Tally& tally, const fixture::TempDir& dir,
+                   const std::vector<std::pair<std::string, Bytes>>& files,
+                   const std::optional<Frames>& frames, const std::string& what) {
+  SCOPED_TRACE(what);
+  std::vector<check::Input> inputs;
+  std::vector<std::string> args;
+  for (const auto& [name, bytes] : files) {
+    dir.write(name, bytes);
+    inputs.push_back({name, bytes});
+    args.push_back(name);
+  }
+  fixture::RunOptions options;
+  options.cwd = dir.path();
+  options.timeout_seconds = kTimeout;
+  const fixture::RunResult r = fixture::zoetrix(args, options);
+  ASSERT_FALSE(r.timed_out) << "no end within " << kTimeout << " s";
+  ASSERT_EQ(r.signal, 0) << "ended by signal " << r.signal;
+  ASSERT_TRUE(r.status == 0 || r.status == 1) << "status " << r.status << "\n" << r.err;
+
+  const check::Outcome o = outcome_of(r);
+  if (r.status == 1) {
+    ASSERT_FALSE(o.stop_message.empty()) << "status 1 without a message";
+    ASSERT_EQ(r.err.back(), '\n') << "standard error ends inside a line:\n" << r.err;
+    ASSERT_TRUE(is_fatal_line(o.stop_message.substr(0, o.stop_message.size() - 1)))
+        << "last line of standard error is no fatal message:\n"
+        << r.err;
+  }
+  const std::string failure = check::check_outcome(o, inputs, check::Settings{});
+  ASSERT_EQ(failure, "") << "standard error:\n" << r.err;
+  if (r.status != 0) {
+    ++tally.stopped;
+    return;
+  }
+  if (!frames) {
+    ++tally.unchecked;
+    return;
+  }
+  ++tally.decoded;
+
+  const fixture::DecodedGif d = decode_any(r.out);
+  ASSERT_TRUE(d.ok) << "giflib rejects the output";
+  ASSERT_EQ(d.frames.size(), inputs.size());
+  for (std::size_t i = 0; i < frames->size(); ++i) {
+    EXPECT_EQ(d.frames[i].indices, (*frames)[i]) << "frame " << i;
+  }
+}
+
+// The first images of `gifs` as giflib decodes them, or nothing if it
+// fails on any of them.
+std::optional<Frames> first_frames(const std::vector<Bytes>& gifs) {
+  Frames frames;
+  for (const Bytes& g : gifs) {
+    const fixture::DecodedGif d = decode_any(g);
+    if (!d.ok || d.frames.empty()) return std::nullopt;
+    frames.push_back(d.frames[0].indices);
+  }
+  return frames;
+}
+
+struct Fixture {
+  const char* name;
+  Bytes bytes;
+};
+
+std::vector<Fixture> sweep_fixtures() {
+  return {{"plain87", gifs::plain87()},
+          {"extended89", gifs::extended89()},
+          {"interlaced", gifs::interlaced()}};
+}
+
+// ---------------------------------------------------------------------------
+// The checks themselves must be able to fail.
+
+TEST(RobustChecks, GoodRunPassesAndEveryDamageIsCaught) {
+  const std::vector<check::Input> inputs = {{"a.gif", gifs::plain87()},
+                                            {"b.gif", gifs::extended89()}};
+  check::Settings s;
+  s.repeats = 0;
+  const check::Outcome good = check::run_merge(inputs, s);
+  ASSERT_FALSE(good.stopped) << good.stop_message;
+  ASSERT_EQ(check::check_outcome(good, inputs, s), "");
+
+  check::ParsedGif g;
+  ASSERT_EQ(check::parse_gif(good.out, g), "");
+  ASSERT_EQ(g.frames.size(), 2u);
+  // Offsets into the output: the second frame's image data starts where its
+  // bytes are found.
+  const std::size_t data1 = good.out.rfind(g.frames[1].data);
+  ASSERT_NE(data1, std::string::npos);
+  const std::size_t table1 = good.out.rfind(g.frames[1].local_table);
+
+  struct Damage {
+    const char* what;
+    std::function<void(check::Outcome&)> apply;
+  };
+  const std::vector<Damage> damages = {
+      {"trailer missing", [](check::Outcome& o) { o.out.pop_back(); }},
+      {"byte after the trailer", [](check::Outcome& o) { o.out += ';'; }},
+      {"image data byte changed", [&](check::Outcome& o) { o.out[data1 + 2] ^= 0x10; }},
+      {"colour table entry changed", [&](check::Outcome& o) { o.out[table1 + 4] ^= 0x01; }},
+      {"screen width changed", [](check::Outcome& o) { o.out[6] ^= 0x01; }},
+      {"signature kept as 87a", [](check::Outcome& o) { o.out[4] = '7'; }},
+      {"loop block dropped",
+       [](check::Outcome& o) {
+         const std::size_t at = o.out.find("\x21\xFF\x0BNETSCAPE2.0");
+         o.out.erase(at, 19);
+       }},
+      {"frame dropped",
+       [](check::Outcome& o) {
+         const std::size_t second = o.out.rfind("\x21\xF9\x04");
+         o.out.erase(second, o.out.size() - 1 - second);
+       }},
+      {"unknown warning", [](check::Outcome& o) { o.log += "something odd\n"; }},
+      {"cut warning for uncut data",
+       [](check::Outcome& o) {
+         o.log += "Image data of a.gif is cut short after its end code; block closed\n";
+       }},
+      {"stop where the merge must succeed",
+       [](check::Outcome& o) {
+         o.stopped = true;
+         o.stop_status = 1;
+         o.stopped_at = 1;
+         o.stop_message = "EOF in data stream\n";
+       }},
+  };
+  for (const Damage& d : damages) {
+    check::Outcome o = good;
+    d.apply(o);
+    EXPECT_NE(check::check_outcome(o, inputs, s), "") << d.what;
+  }
+
+  // An input cut after its end code must be closed with padding and a
+  // terminator, and warned about.
+  Bytes cut = gifs::plain87();
+  cut.resize(cut.size() - 2);  // no trailer, no terminator
+  const std::vector<check::Input> cut_inputs = {{"c.gif", cut}};
+  const check::Outcome closed = check::run_merge(cut_inputs, s);
+  ASSERT_EQ(check::check_outcome(closed, cut_inputs, s), "");
+  check::Outcome unwarned = closed;
+  unwarned.log.clear();
+  EXPECT_NE(check::check_outcome(unwarned, cut_inputs, s), "");
+  check::Outcome unpadded = closed;
+  unpadded.out.erase(unpadded.out.size() - 2, 1);  // the added terminator
+  EXPECT_NE(check::check_outcome(unpadded, cut_inputs, s), "");
+
+  // A stop must carry the message its input deserves.
+  const std::vector<check::Input> bad = {{"x.gif", "GIF89a\x01"}};
+  const check::Outcome stopped = check::run_merge(bad, s);
+  ASSERT_TRUE(stopped.stopped);
+  ASSERT_EQ(check::check_outcome(stopped, bad, s), "");
+  check::Outcome wrong = stopped;
+  wrong.stop_message = "x.gif is not a GIF file\n";
+  EXPECT_NE(check::check_outcome(wrong, bad, s), "");
+  wrong.stop_message = "GIF_Read_Header: Unexpected End of File\nmore\n";
+  EXPECT_NE(check::check_outcome(wrong, bad, s), "");
+}
+
+// ---------------------------------------------------------------------------
+// Fuzz findings and seeds, replayed in memory.
+
+TEST(RobustRegression, FuzzFindingsAndSeedsEndCleanly) {
+  std::vector<std::filesystem::path> files;
+  for (const char* sub : {"fuzz/regressions", "fuzz/seeds"}) {
+    const std::filesystem::path dir = source_dir() / sub;
+    if (!std::filesystem::is_directory(dir)) continue;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      if (e.is_regular_file()) files.push_back(e.path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  ASSERT_FALSE(files.empty()) << "no fuzz inputs under " << source_dir();
+  int stopped = 0, merged = 0;
+  for (const auto& path : files) {
+    SCOPED_TRACE(path.string());
+    const std::string bytes = fixture::read_file(path.string());
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    EXPECT_EQ(check::check_fuzz_case(data, bytes.size()), "");
+    const check::FuzzCase c = check::decode_fuzz_case(data, bytes.size());
+    const check::Outcome o = check::run_merge(c.inputs, c.settings);
+    if (o.stopped) {
+      ++stopped;
+      EXPECT_EQ(o.stop_status, 1);
+    } else {
+      ++merged;
+      check::ParsedGif g;
+      EXPECT_EQ(check::parse_gif(o.out, g), "");
+    }
+  }
+  // The seeds reach both ends.
+  EXPECT_GT(stopped, 0);
+  EXPECT_GT(merged, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Sweeps through the program.
+
+TEST(RobustSweep, EveryPrefixAloneAndAfterAGoodFile) {
+  fixture::TempDir dir;
+  Tally tally;
+  const Bytes good = gifs::plain87();
+  for (const Fixture& f : sweep_fixtures()) {
+    ASSERT_TRUE(first_frames({f.bytes})) << f.name << " does not decode";
+    for (std::size_t n = 0; n <= f.bytes.size(); ++n) {
+      // Whatever part of the file is merged, it is the whole first image.
+      const Bytes cut = f.bytes.substr(0, n);
+      const std::string what = std::string(f.name) + " cut to " + std::to_string(n) + " bytes";
+      run_and_judge(tally, dir, {{"cut.gif", cut}}, first_frames({f.bytes}), what + ", alone");
+      run_and_judge(tally, dir, {{"good.gif", good}, {"cut.gif", cut}},
+                    first_frames({good, f.bytes}), what + ", second");
+      if (HasFatalFailure()) return;
+    }
+  }
+  // Cuts inside the first image stop the run; cuts after it do not.
+  RecordProperty("stopped", tally.stopped);
+  RecordProperty("decoded", tally.decoded);
+  EXPECT_GT(tally.stopped, 100);
+  EXPECT_GT(tally.decoded, 20);
+  EXPECT_EQ(tally.unchecked, 0);
+}
+
+TEST(RobustSweep, EveryByteReplaced) {
+  // Every byte of the small files takes a few values: the bytes that start
+  // blocks, the extremes, and one flipped bit (a different bit from byte to
+  // byte). The smallest file is also merged after a good file.
+  fixture::TempDir dir;
+  Tally tally;
+  const Bytes good = gifs::interlaced();
+  for (const Fixture& f : sweep_fixtures()) {
+    if (std::string(f.name) == "interlaced") continue;  // the good first file
+    const bool also_second = std::string(f.name) == "plain87";
+    for (std::size_t i = 0; i < f.bytes.size(); ++i) {
+      const auto original = static_cast<unsigned char>(f.bytes[i]);
+      const unsigned flipped = original ^ (1U << (i % 8));
+      for (unsigned value : {0x00U, 0xFFU, 0x2CU, 0x21U, flipped}) {
+        if (value == original) continue;
+        Bytes b = f.bytes;
+        b[i] = static_cast<char>(value);
+        char what[80];
+        std::snprintf(what, sizeof what, "%s byte %zu 0x%02x -> 0x%02x", f.name, i, original,
+                      value);
+        // giflib may reject the damaged file; then only the merge checks apply.
+        run_and_judge(tally, dir, {{"bad.gif", b}}, first_frames({b}),
+                      std::string(what) + ", alone");
+        if (also_second) {
+          run_and_judge(tally, dir, {{"good.gif", good}, {"bad.gif", b}}, first_frames({good, b}),
+                        std::string(what) + ", second");
+        }
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+  RecordProperty("stopped", tally.stopped);
+  RecordProperty("decoded", tally.decoded);
+  RecordProperty("unchecked", tally.unchecked);
+  EXPECT_GT(tally.stopped, 50);
+  EXPECT_GT(tally.decoded, 50);
+  EXPECT_GT(tally.unchecked, 10);
+}
+
+// ---------------------------------------------------------------------------
+// Output that fails.
+
+TEST(RobustOutput, FullDiskGivesOneMessageAndStatus1) {
+  fixture::TempDir dir;
+  const std::string small = dir.write("small.gif", gifs::plain87());
+  const std::string big = dir.write("big.gif", gifs::big(160, 1));
+  ASSERT_GT(fixture::read_file(big).size(), 20000u);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {"fails at the last flush", {small, small}},
+      {"fails in the middle of the merge", std::vector<std::string>(12, big)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixture::RunOptions options;
+    options.stdout_path = "/dev/full";
+    options.timeout_seconds = kTimeout;
+    const fixture::RunResult r = fixture::zoetrix(c.args, options);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 1);
+    const std::vector<std::string> lines = check::lines_of(r.err);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Can't write to standard output: No space left on device") << r.err;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+      EXPECT_TRUE(is_banner_line(lines[i]) || lines[i].rfind("Merging ", 0) == 0)
+          << "line " << i << ": " << lines[i];
+    }
+    EXPECT_EQ(r.err.back(), '\n');
+  }
+}
+
+// Runs the program with standard output a pipe whose reading end is closed
+// after `keep` bytes; returns the bytes read, standard error and how the
+// program ended.
+struct PipeRun {
+  std::string head, err;
+  int status = -1, signal = 0;
+  bool timed_out = false;
+};
+
+PipeRun run_into_closing_pipe(const std::vector<std::string>& args, std::size_t keep,
+                              double timeout_seconds) {
+  PipeRun r;
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) std::abort();
+  const pid_t pid = fork();
+  if (pid < 0) std::abort();
+  if (pid == 0) {
+    // The program must not die by SIGPIPE even where it is not ignored.
+    signal(SIGPIPE, SIG_DFL);
+    const int devnull = open("/dev/null", O_RDONLY);
+    dup2(devnull, 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    close(out[0]);
+    close(err[0]);
+    std::vector<char*> argv;
+    const std::string program = ZOETRIX_BIN;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args)
+      argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(static_cast<long>(timeout_seconds * 1000));
+  auto left_ms = [&] {
+    return static_cast<int>(std::max<long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  deadline - std::chrono::steady_clock::now())
+                                                  .count()));
+  };
+  // Read the first bytes of output, gathering standard error meanwhile.
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  char buf[4096];
+  while (r.head.size() < keep && fds[0].fd >= 0 && left_ms() > 0) {
+    if (poll(fds, 2, left_ms()) <= 0) continue;
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      const ssize_t n = read(out[0], buf, keep - r.head.size());
+      if (n <= 0) fds[0].fd = -1;
+      if (n > 0) r.head.append(buf, static_cast<std::size_t>(n));
+    }
+    if (fds[1].fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+      const ssize_t n = read(err[0], buf, sizeof buf);
+      if (n <= 0) fds[1].fd = -1;
+      if (n > 0) r.err.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  close(out[0]);  // the reader goes away
+  // The rest of standard error, up to its end.
+  fds[0].fd = -1;
+  while (fds[1].fd >= 0 && left_ms() > 0) {
+    if (poll(&fds[1], 1, left_ms()) <= 0) continue;
+    const ssize_t n = read(err[0], buf, sizeof buf);
+    if (n <= 0) break;
+    r.err.append(buf, static_cast<std::size_t>(n));
+  }
+  close(err[0]);
+  int wstatus = 0;
+  while (waitpid(pid, &wstatus, WNOHANG) == 0) {
+    if (left_ms() == 0) {
+      r.timed_out = true;
+      kill(pid, SIGKILL);
+      waitpid(pid, &wstatus, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) r.signal = WTERMSIG(wstatus);
+  return r;
+}
+
+TEST(RobustOutput, ReaderGoingAwayEndsTheRunWithStatus1) {
+  fixture::TempDir dir;
+  const Bytes big_gif = gifs::big(200, 2);
+  const std::string big = dir.write("big.gif", big_gif);
+  // Some 40 times the size of the program's output buffer and a pipe's.
+  const std::vector<std::string> args(100, big);
+  ASSERT_GT(big_gif.size() * args.size(), std::size_t{4} << 20);
+
+  const PipeRun r = run_into_closing_pipe(args, 10, kTimeout);
+  ASSERT_FALSE(r.timed_out) << "the run went on after its reader left";
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.head, "GIF89a" + big_gif.substr(6, 4));
+  int errors = 0;
+  for (const std::string& line : check::lines_of(r.err)) {
+    if (is_banner_line(line) || line.rfind("Merging ", 0) == 0) continue;
+    ++errors;
+    EXPECT_EQ(line, "Can't write to standard output: Broken pipe");
+  }
+  EXPECT_LE(errors, 1) << r.err;
+}
+
+}  // namespace
