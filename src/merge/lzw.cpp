@@ -90,6 +90,30 @@ void say(MergeState& st, const std::string& message) {
                  static_cast<unsigned long>(t.EOI), static_cast<unsigned long>(width)));
 }
 
+// Defines `index` as extending `prev`, a root or an entry defined in order
+// since the last clear: its chain is safe.
+inline void define_entry(TableEntry* table, std::uint8_t* safe, std::uint32_t index,
+                         std::int32_t prev) {
+  safe[index] = 1;
+  table[index] = {1, prev};
+}
+
+// Hands the reading state back to LzwState. After a code has been taken,
+// whole bytes still held were fetched ahead of need and go back to the
+// input; in the middle of a code every byte held is part of it. (Everything
+// comes by value, so that the caller's locals can stay in registers.)
+void hand_back(LzwState& t, Reader& in, std::uint64_t acc, std::uint32_t nbits, std::int32_t block,
+               std::uint32_t width, std::int32_t incsize, std::uint32_t nextab, bool after_code) {
+  const std::uint32_t ahead = after_code ? nbits / 8 : 0;
+  in.rewind(ahead);
+  t.num_bits = nbits - 8 * ahead;
+  t.bits = static_cast<std::uint32_t>(acc & ((std::uint64_t{1} << t.num_bits) - 1));
+  t.gif_block_size = block + static_cast<std::int32_t>(ahead);
+  t.code_size = width;
+  t.INCSIZE = incsize;
+  t.nextab = nextab;
+}
+
 // Follows the codes up to the end code. Returns false when a zero length
 // byte ended the data first.
 //
@@ -122,36 +146,6 @@ bool follow_codes(MergeState& st, Reader& in, const Trace& trace) {
   std::uint32_t next = nextab;
   // The lowest entry whose definition widens the codes, or 4100.
   std::uint32_t grow_at = grow_limit(incsize);
-  const auto define = [&](std::uint32_t index) {
-    safe[index] = 1;
-    table[index] = {1, prev};
-  };
-
-  // Hands the state back. After a code has been taken, whole bytes still
-  // held were fetched ahead of need and go back to the input; in the middle
-  // of a code every byte held is part of it.
-  const auto save = [&](bool after_code) {
-    const std::uint32_t ahead = after_code ? nbits / 8 : 0;
-    in.rewind(ahead);
-    block += static_cast<std::int32_t>(ahead);
-    nbits -= 8 * ahead;
-    t.bits = static_cast<std::uint32_t>(acc);
-    t.num_bits = nbits;
-    t.gif_block_size = block;
-    t.code_size = width;
-    t.INCSIZE = incsize;
-    t.nextab = in_order ? next : nextab;
-  };
-  const auto check_chain = [&](std::uint32_t code) {
-    if (!Walk && safe[code]) return;
-    std::int32_t count = 0;
-    std::int32_t link = 0;
-    if (!walk_chain(table, static_cast<std::int32_t>(code), count, link)) {
-      save(true);
-      chain_too_long(count, link);
-    }
-  };
-
   for (;;) {
     if (nbits < width) {
       if (block >= 8 && in.buffered() >= 8) {
@@ -167,7 +161,7 @@ bool follow_codes(MergeState& st, Reader& in, const Trace& trace) {
           if (block == 0) {
             const int len = in.get();
             if (len <= 0) {
-              save(false);
+              hand_back(t, in, acc, nbits, block, width, incsize, in_order ? next : nextab, false);
               if (len < 0) eof_in_data();
               return false;
             }
@@ -175,7 +169,7 @@ bool follow_codes(MergeState& st, Reader& in, const Trace& trace) {
           }
           const int b = in.get();
           if (b < 0) {
-            save(false);
+            hand_back(t, in, acc, nbits, block, width, incsize, in_order ? next : nextab, false);
             eof_in_data();
           }
           --block;
@@ -197,7 +191,7 @@ bool follow_codes(MergeState& st, Reader& in, const Trace& trace) {
     if (!Walk && in_order_after_first && code <= next && code - clear >= 2) {
       if (next < grow_at) {
         trace(code, read_width);
-        define(next++);
+        define_entry(table, safe, next++, prev);
         prev = static_cast<std::int32_t>(code);
         continue;
       }
@@ -210,7 +204,7 @@ bool follow_codes(MergeState& st, Reader& in, const Trace& trace) {
             if (width > 11) width = 12;
             grow_at = grow_limit(incsize);
           }
-          define(next++);
+          define_entry(table, safe, next++, prev);
         }
         prev = static_cast<std::int32_t>(code);
         continue;
@@ -245,7 +239,7 @@ bool follow_codes(MergeState& st, Reader& in, const Trace& trace) {
           continue;
         }
       } else if (code == next && !first && next <= kLastEntry) {
-        define(next++);
+        define_entry(table, safe, next++, prev);
         prev = static_cast<std::int32_t>(code);
         continue;
       } else {
@@ -282,14 +276,28 @@ bool follow_codes(MergeState& st, Reader& in, const Trace& trace) {
       continue;
     }
     if (code == eoi) {
-      save(true);
+      hand_back(t, in, acc, nbits, block, width, incsize, in_order ? next : nextab, true);
       return true;
     }
     if (first) {
-      check_chain(code);
+      if (Walk || !safe[code]) {
+        std::int32_t count = 0;
+        std::int32_t link = 0;
+        if (!walk_chain(table, static_cast<std::int32_t>(code), count, link)) {
+          hand_back(t, in, acc, nbits, block, width, incsize, in_order ? next : nextab, true);
+          chain_too_long(count, link);
+        }
+      }
       first = false;
     } else if (table[code].in_use) {
-      check_chain(code);
+      if (Walk || !safe[code]) {
+        std::int32_t count = 0;
+        std::int32_t link = 0;
+        if (!walk_chain(table, static_cast<std::int32_t>(code), count, link)) {
+          hand_back(t, in, acc, nbits, block, width, incsize, in_order ? next : nextab, true);
+          chain_too_long(count, link);
+        }
+      }
       // The next free entry is defined. A full table is legal: the encoder
       // may keep sending codes and clear later; until then nothing is defined.
       while (nextab <= kLastEntry && table[nextab].in_use)
@@ -308,7 +316,14 @@ bool follow_codes(MergeState& st, Reader& in, const Trace& trace) {
       // defined; whatever it is, the entry at its own index is defined.
       safe[code] = safe[static_cast<std::uint32_t>(prev)];
       table[code] = {1, prev};
-      check_chain(code);
+      if (Walk || !safe[code]) {
+        std::int32_t count = 0;
+        std::int32_t link = 0;
+        if (!walk_chain(table, static_cast<std::int32_t>(code), count, link)) {
+          hand_back(t, in, acc, nbits, block, width, incsize, in_order ? next : nextab, true);
+          chain_too_long(count, link);
+        }
+      }
     }
     prev = static_cast<std::int32_t>(code);
   }
