@@ -60,10 +60,10 @@ void say(MergeState& st, const std::string& message) {
 // Walks the chain of prefix links from `code` to a root. Returns false when
 // it is longer than any encoder can make (it then runs in a circle or
 // through stale entries), with the count and the link where it stopped.
-[[gnu::noinline]] bool walk_chain(const TableEntry* table, std::int32_t code, std::int32_t& count,
+[[gnu::noinline]] bool walk_chain(const TableEntry* table, std::uint32_t code, std::int32_t& count,
                                   std::int32_t& link) {
   std::int32_t i = 0;
-  std::int32_t e = code;
+  std::int32_t e = static_cast<std::int32_t>(code);
   for (;;) {
     ++i;
     link = table[static_cast<std::uint32_t>(e)].prefix;
@@ -98,20 +98,29 @@ inline void define_entry(TableEntry* table, std::uint8_t* safe, std::uint32_t in
   table[index] = {1, prev};
 }
 
+// The reading state as follow_codes keeps it in locals.
+struct Held {
+  std::uint64_t acc;
+  std::uint32_t nbits;
+  std::int32_t block;
+  std::uint32_t width;
+  std::int32_t incsize;
+  std::uint32_t nextab;
+};
+
 // Hands the reading state back to LzwState. After a code has been taken,
 // whole bytes still held were fetched ahead of need and go back to the
-// input; in the middle of a code every byte held is part of it. (Everything
+// input; in the middle of a code every byte held is part of it. (The state
 // comes by value, so that the caller's locals can stay in registers.)
-void hand_back(LzwState& t, Reader& in, std::uint64_t acc, std::uint32_t nbits, std::int32_t block,
-               std::uint32_t width, std::int32_t incsize, std::uint32_t nextab, bool after_code) {
-  const std::uint32_t ahead = after_code ? nbits / 8 : 0;
+void hand_back(LzwState& t, Reader& in, Held h, bool after_code) {
+  const std::uint32_t ahead = after_code ? h.nbits / 8 : 0;
   in.rewind(ahead);
-  t.num_bits = nbits - 8 * ahead;
-  t.bits = static_cast<std::uint32_t>(acc & ((std::uint64_t{1} << t.num_bits) - 1));
-  t.gif_block_size = block + static_cast<std::int32_t>(ahead);
-  t.code_size = width;
-  t.INCSIZE = incsize;
-  t.nextab = nextab;
+  t.num_bits = h.nbits - 8 * ahead;
+  t.bits = static_cast<std::uint32_t>(h.acc & ((std::uint64_t{1} << t.num_bits) - 1));
+  t.gif_block_size = h.block + static_cast<std::int32_t>(ahead);
+  t.code_size = h.width;
+  t.INCSIZE = h.incsize;
+  t.nextab = h.nextab;
 }
 
 // Follows the codes up to the end code. Returns false when a zero length
@@ -139,6 +148,8 @@ bool follow_codes(MergeState& st, Reader& in, const Trace& trace) {
   std::uint32_t eoi = static_cast<std::uint32_t>(t.EOI);
   bool first = true;
   std::int32_t prev = 0;
+  std::int32_t count = 0;  // where a chain walk stopped, for its message
+  std::int32_t link = 0;
   // While the codes since the last clear are in order, `next` is the entry
   // the next code defines, and the table is only written, never searched.
   bool in_order = true;
@@ -161,7 +172,8 @@ bool follow_codes(MergeState& st, Reader& in, const Trace& trace) {
           if (block == 0) {
             const int len = in.get();
             if (len <= 0) {
-              hand_back(t, in, acc, nbits, block, width, incsize, in_order ? next : nextab, false);
+              hand_back(t, in, {acc, nbits, block, width, incsize, in_order ? next : nextab},
+                        false);
               if (len < 0) eof_in_data();
               return false;
             }
@@ -169,7 +181,7 @@ bool follow_codes(MergeState& st, Reader& in, const Trace& trace) {
           }
           const int b = in.get();
           if (b < 0) {
-            hand_back(t, in, acc, nbits, block, width, incsize, in_order ? next : nextab, false);
+            hand_back(t, in, {acc, nbits, block, width, incsize, in_order ? next : nextab}, false);
             eof_in_data();
           }
           --block;
@@ -276,27 +288,19 @@ bool follow_codes(MergeState& st, Reader& in, const Trace& trace) {
       continue;
     }
     if (code == eoi) {
-      hand_back(t, in, acc, nbits, block, width, incsize, in_order ? next : nextab, true);
+      hand_back(t, in, {acc, nbits, block, width, incsize, in_order ? next : nextab}, true);
       return true;
     }
     if (first) {
-      if (Walk || !safe[code]) {
-        std::int32_t count = 0;
-        std::int32_t link = 0;
-        if (!walk_chain(table, static_cast<std::int32_t>(code), count, link)) {
-          hand_back(t, in, acc, nbits, block, width, incsize, in_order ? next : nextab, true);
-          chain_too_long(count, link);
-        }
+      if ((Walk || !safe[code]) && !walk_chain(table, code, count, link)) {
+        hand_back(t, in, {acc, nbits, block, width, incsize, in_order ? next : nextab}, true);
+        chain_too_long(count, link);
       }
       first = false;
     } else if (table[code].in_use) {
-      if (Walk || !safe[code]) {
-        std::int32_t count = 0;
-        std::int32_t link = 0;
-        if (!walk_chain(table, static_cast<std::int32_t>(code), count, link)) {
-          hand_back(t, in, acc, nbits, block, width, incsize, in_order ? next : nextab, true);
-          chain_too_long(count, link);
-        }
+      if ((Walk || !safe[code]) && !walk_chain(table, code, count, link)) {
+        hand_back(t, in, {acc, nbits, block, width, incsize, in_order ? next : nextab}, true);
+        chain_too_long(count, link);
       }
       // The next free entry is defined. A full table is legal: the encoder
       // may keep sending codes and clear later; until then nothing is defined.
@@ -316,13 +320,9 @@ bool follow_codes(MergeState& st, Reader& in, const Trace& trace) {
       // defined; whatever it is, the entry at its own index is defined.
       safe[code] = safe[static_cast<std::uint32_t>(prev)];
       table[code] = {1, prev};
-      if (Walk || !safe[code]) {
-        std::int32_t count = 0;
-        std::int32_t link = 0;
-        if (!walk_chain(table, static_cast<std::int32_t>(code), count, link)) {
-          hand_back(t, in, acc, nbits, block, width, incsize, in_order ? next : nextab, true);
-          chain_too_long(count, link);
-        }
+      if ((Walk || !safe[code]) && !walk_chain(table, code, count, link)) {
+        hand_back(t, in, {acc, nbits, block, width, incsize, in_order ? next : nextab}, true);
+        chain_too_long(count, link);
       }
     }
     prev = static_cast<std::int32_t>(code);
