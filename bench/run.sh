@@ -471,7 +471,7 @@ done
 if [[ " $CORPORA " == *" tiny "* ]]; then
   say "zoetrix on one tiny input (peak memory)"
   CDIR=$CORPUS_ROOT/tiny
-  one=$(cd "$CDIR" && printf '%s\n' *.gif | LC_ALL=C sort | head -1)
+  one=$(cd "$CDIR" && printf '%s\n' *.gif | LC_ALL=C sort | sed -n 1p)
   (cd "$CDIR" && /usr/bin/time -v -o "$RES/one-tiny.zoetrix.time" "$ZOE" -10 -l0 "$one" \
     > "$OUT/one-tiny.zoetrix.gif" 2> /dev/null) || zoetrix_failed=1
 fi

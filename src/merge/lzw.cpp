@@ -158,6 +158,45 @@ bool follow_codes(MergeState& st, Reader& in, const Trace& trace) {
   // The lowest entry whose definition widens the codes, or 4100.
   std::uint32_t grow_at = grow_limit(incsize);
   for (;;) {
+    if (!Walk && in_order_after_first) {
+      // The common case on its own, with only what it needs in registers:
+      // a stream in order, codes of defined entries or of the entry about
+      // to be defined, whole bytes inside the current sub-block, and a
+      // width that cannot change. Anything else leaves the loop before its
+      // code is taken, and the code is handled below.
+      const std::uint8_t* const start = in.peek();
+      const std::uint8_t* p = start;
+      const std::uint8_t* const lim = p + std::min(in.buffered(), static_cast<std::size_t>(block));
+      const std::uint32_t mask = gif_mask[width];
+      const std::uint32_t limit = grow_at;
+      const std::uint32_t cl = clear;
+      std::uint64_t a = acc;
+      std::uint32_t nb = nbits;
+      std::uint32_t nx = next;
+      std::int32_t pv = prev;
+      for (;;) {
+        if (nb < width) {
+          if (lim - p < 8) break;
+          const std::uint32_t take = (63 - nb) / 8;
+          a |= (load_le64(p) & ((std::uint64_t{1} << (8 * take)) - 1)) << nb;
+          nb += 8 * take;
+          p += take;
+        }
+        const std::uint32_t code = static_cast<std::uint32_t>(a) & mask;
+        if (code > nx || code - cl < 2 || nx >= limit) break;
+        a >>= width;
+        nb -= width;
+        trace(code, width);
+        define_entry(table, safe, nx++, pv);
+        pv = static_cast<std::int32_t>(code);
+      }
+      in.advance(static_cast<std::size_t>(p - start));
+      block -= static_cast<std::int32_t>(p - start);
+      acc = a;
+      nbits = nb;
+      next = nx;
+      prev = pv;
+    }
     if (nbits < width) {
       if (block >= 8 && in.buffered() >= 8) {
         const std::uint32_t take = (63 - nbits) / 8;
