@@ -1,5 +1,6 @@
 #include "args/args.h"
 
+#include <algorithm>
 #include <map>
 #include <new>
 
@@ -90,52 +91,54 @@ std::string text_mode(std::string raw) {
   return text;
 }
 
-void _wildcard(std::vector<Arg>& argv, Platform& platform) {
-  bool any = false;
-  for (std::size_t i = 1; i < argv.size(); ++i)
-    any = any || is_wildcard_candidate(argv[i]);
-  if (!any) return;
+namespace {
+
+// Rebuilds the list, letting `expand` stand in for every argument after the
+// program's name for which `is_candidate` holds; the list is left as it is
+// when there is none. A failed allocation ends the run with `out_of_memory`.
+template <class IsCandidate, class Expand>
+void rebuild(std::vector<Arg>& argv, IsCandidate is_candidate, Expand expand,
+             const char* out_of_memory) {
+  if (argv.size() <= 1 || std::none_of(argv.begin() + 1, argv.end(), is_candidate)) return;
   try {
     std::vector<Arg> out;
-    std::map<std::string, std::optional<std::string>> fs_names;
     for (std::size_t i = 0; i < argv.size(); ++i) {
-      if (i > 0 && is_wildcard_candidate(argv[i])) {
-        expand_pattern(argv[i], platform, out, fs_names);
+      if (i > 0 && is_candidate(argv[i])) {
+        expand(argv[i], out);
       } else {
         out.push_back(argv[i]);
       }
     }
     argv = std::move(out);
   } catch (const std::bad_alloc&) {
-    throw Stop{"Out of memory while expanding wildcards\n", kExitExpansion};
+    throw Stop{out_of_memory, kExitExpansion};
   }
 }
 
+}  // namespace
+
+void _wildcard(std::vector<Arg>& argv, Platform& platform) {
+  std::map<std::string, std::optional<std::string>> fs_names;
+  rebuild(
+      argv, is_wildcard_candidate,
+      [&](const Arg& arg, std::vector<Arg>& out) { expand_pattern(arg, platform, out, fs_names); },
+      "Out of memory while expanding wildcards\n");
+}
+
 void _response(std::vector<Arg>& argv, Platform& platform) {
-  bool any = false;
-  for (std::size_t i = 1; i < argv.size(); ++i)
-    any = any || is_response_candidate(argv[i]);
-  if (!any) return;
-  try {
-    std::vector<Arg> out;
-    for (std::size_t i = 0; i < argv.size(); ++i) {
-      if (i == 0 || !is_response_candidate(argv[i])) {
-        out.push_back(argv[i]);
-        continue;
-      }
-      std::string text;
-      bool read_error = false;
-      if (!platform.read_text(argv[i].text.substr(1), text, read_error)) {
-        out.push_back(argv[i]);
-        continue;
-      }
-      if (read_error) throw Stop{"Cannot read response file\n", kExitExpansion};
-      add_lines(text, out);
-    }
-    argv = std::move(out);
-  } catch (const std::bad_alloc&) {
-    throw Stop{"Out of memory while reading response file\n", kExitExpansion};
-  }
+  rebuild(
+      argv, is_response_candidate,
+      [&](const Arg& arg, std::vector<Arg>& out) {
+        std::string text;
+        bool read_error = false;
+        if (!platform.read_text(arg.text.substr(1), text, read_error)) {
+          out.push_back(arg);  // cannot be opened: stays as typed
+          return;
+        }
+        if (read_error) throw Stop{"Cannot read response file\n", kExitExpansion};
+        add_lines(text, out);
+      },
+      "Out of memory while reading response file\n");
 }
 
 }  // namespace zoetrix
