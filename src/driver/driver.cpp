@@ -25,11 +25,6 @@ bool is_space(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-void say(Writer& err, const std::string& message) {
-  err.write(message);
-  err.flush();
-}
-
 enum class ArgKind { Transparency, Delay, Loops, Disposal, BadOption, File };
 
 // Tells what an argument is, by the option patterns in their order; `v`
@@ -55,25 +50,25 @@ void take_argument(DriverState& ds, const std::string& arg, int& first_file, Wri
       st.transp = static_cast<std::int32_t>(static_cast<std::uint32_t>(v[0]) |
                                             (static_cast<std::uint32_t>(v[1]) << 8) |
                                             (static_cast<std::uint32_t>(v[2]) << 16));
-      say(err, format("Transparency: %d %d %d\n", v[0], v[1], v[2]));
+      err.say(format("Transparency: %d %d %d\n", v[0], v[1], v[2]));
       break;
     case ArgKind::Delay:
       st.delay = v[0];
-      say(err, format("Delay: %d (%.2f secs)\n", st.delay, st.delay / 100.0));
+      err.say(format("Delay: %d (%.2f secs)\n", st.delay, st.delay / 100.0));
       break;
     case ArgKind::Loops:
       st.repeats = v[0];
-      say(err, format("Loops: %d\n", st.repeats));
+      err.say(format("Loops: %d\n", st.repeats));
       break;
     case ArgKind::Disposal:
       st.disposal = v[0];
-      say(err, format("DisposalMode: %d\n", st.disposal));
+      err.say(format("DisposalMode: %d\n", st.disposal));
       break;
     case ArgKind::BadOption:
       Usage(kExitFailure);
     case ArgKind::File:
       ds.gif_file_name = arg;
-      say(err, format("Merging %s ...\n", ds.gif_file_name.c_str()));
+      err.say(format("Merging %s ...\n", ds.gif_file_name.c_str()));
       GIF_Read_File(st, ds.gif_file_name, first_file, out);
       first_file = 0;
       break;
@@ -151,10 +146,11 @@ int zoetrix_main(int argc, char** argv, Platform& platform, Writer& out, Writer&
     _response(args, platform);
     if (answer_help_or_version(args, out)) return kExitOk;
 
-    say(err, format("=== Zoetrix Rev %2.2f === GIF frames into one animated GIF89a\n"
-                    "    Copies every frame's compressed data as it is, without decoding it.\n"
-                    "    Free software, with no warranty.\n",
-                    kVersion));
+    err.say(
+        format("=== Zoetrix Rev %2.2f === GIF frames into one animated GIF89a\n"
+               "    Copies every frame's compressed data as it is, without decoding it.\n"
+               "    Free software, with no warranty.\n",
+               kVersion));
     if (args.size() <= 1) Usage(kExitOk);
     if (out_is_terminal && names_a_file(args)) {
       TheEnd1(
@@ -170,13 +166,13 @@ int zoetrix_main(int argc, char** argv, Platform& platform, Writer& out, Writer&
     out.put(0x3B);  // trailer
     out.flush();
   } catch (const Stop& stop) {
-    say(err, stop.message);
+    err.say(stop.message);
     status = stop.status;
     // What was written before the stop stays written.
     try {
       out.flush();
     } catch (const Stop& failed) {
-      say(err, failed.message);
+      err.say(failed.message);
       status = kExitFailure;
     }
   }

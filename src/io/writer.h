@@ -47,6 +47,12 @@ class Writer {
   // Hands everything buffered to the sink.
   void flush();
 
+  // Writes a message and hands it on at once, as standard error wants.
+  void say(std::string_view message) {
+    write(message);
+    flush();
+  }
+
   // True once a write to the sink has failed.
   bool failed() const { return failed_; }
 

@@ -10,16 +10,11 @@
 namespace zoetrix {
 namespace {
 
-void say(MergeState& st, const std::string& message) {
-  st.log->write(message);
-  st.log->flush();
-}
-
 // The entry of `cmap` nearest to the requested colour by the sum of the
 // component distances; ties go to the lowest index.
 std::int32_t transparent_index(MergeState& st, const std::uint8_t* cmap, std::int32_t count) {
   if (count == 0) {
-    say(st, "Transparent not matched, no colour table, col #0 used now\n");
+    st.log->say("Transparent not matched, no colour table, col #0 used now\n");
     return 0;
   }
   // Components above 255 spill into the next one's bits: blue is all of the
@@ -39,8 +34,8 @@ std::int32_t transparent_index(MergeState& st, const std::uint8_t* cmap, std::in
   }
   if (best != 0) {
     const std::uint8_t* c = cmap + 3 * index;
-    say(st, format("Transparent not matched fully, col #%d (%d,%d,%d) used now\n", index, c[0],
-                   c[1], c[2]));
+    st.log->say(format("Transparent not matched fully, col #%d (%d,%d,%d) used now\n", index, c[0],
+                       c[1], c[2]));
   }
   return index;
 }

@@ -52,11 +52,6 @@ std::uint64_t load_le64(const std::uint8_t* p) {
   return v;
 }
 
-void say(MergeState& st, const std::string& message) {
-  st.log->write(message);
-  st.log->flush();
-}
-
 // Walks the chain of prefix links from `code` to a root. Returns false when
 // it is longer than any encoder can make (it then runs in a circle or
 // through stale entries), with the count and the link where it stopped.
@@ -84,10 +79,10 @@ void say(MergeState& st, const std::string& message) {
 [[gnu::noinline]] void code_out_of_range(MergeState& st, std::uint32_t code, std::int32_t incsize,
                                          std::uint32_t width) {
   const LzwState& t = st.lzw;
-  say(st, format("\nError! in stream=%lx \n", static_cast<unsigned long>(code)));
-  say(st, format("CLEAR=%lx INCSIZE=%lx EOI=%lx code_size=%lx \n",
-                 static_cast<unsigned long>(t.CLEAR), static_cast<unsigned long>(incsize),
-                 static_cast<unsigned long>(t.EOI), static_cast<unsigned long>(width)));
+  st.log->say(format("\nError! in stream=%lx \n", static_cast<unsigned long>(code)));
+  st.log->say(format("CLEAR=%lx INCSIZE=%lx EOI=%lx code_size=%lx \n",
+                     static_cast<unsigned long>(t.CLEAR), static_cast<unsigned long>(incsize),
+                     static_cast<unsigned long>(t.EOI), static_cast<unsigned long>(width)));
 }
 
 // Defines `index` as extending `prev`, a root or an entry defined in order
@@ -420,12 +415,12 @@ void decompress(MergeState& st, Reader& in, Writer& out, const Trace& trace) {
 
   std::string name(in.name());
   if (!ended) {
-    say(st, format("Image data of %s ends before its end code\n", name.c_str()));
+    st.log->say(format("Image data of %s ends before its end code\n", name.c_str()));
   } else if (cut) {
     for (; missing > 0; --missing)
       out.put(0);
     out.put(0);
-    say(st,
+    st.log->say(
         format("Image data of %s is cut short after its end code; block closed\n", name.c_str()));
   }
 }
