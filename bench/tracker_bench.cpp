@@ -21,9 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/the_end.h"
+#include "base/stop.h"
 #include "io/reader.h"
 #include "io/writer.h"
+#include "merge/image_data.h"
 #include "merge/merge.h"
 #include "support/gif_fixture.h"
 
@@ -82,25 +83,40 @@ std::string flat_gif() {
   return fixture::make_gif(desc);
 }
 
-// Finds where the first image's data starts and ends, with the program's own
-// header functions, and checks that the whole merge goes through cleanly.
+// Where the first image's data starts: after the screen, the global table,
+// the extension blocks and the image descriptor with its local table.
+std::size_t image_data_offset(const std::string& gif) {
+  auto byte = [&](std::size_t i) { return i < gif.size() ? static_cast<std::uint8_t>(gif[i]) : 0; };
+  auto table = [](std::uint8_t packed) {
+    return (packed & 0x80) ? 3 * (std::size_t{2} << (packed & 7)) : 0;
+  };
+  std::size_t at = 13 + table(byte(10));
+  while (byte(at) == 0x21) {
+    at += 2;
+    while (byte(at) != 0)
+      at += 1 + byte(at);
+    ++at;
+  }
+  return at + 10 + table(byte(at + 9));
+}
+
+// Finds where the first image's data starts and ends, and checks that the
+// whole merge goes through cleanly.
 bool locate(Sample& s) {
   try {
-    zoetrix::MergeState st;
     std::string log;
     zoetrix::Writer err(&log);
-    st.log = &err;
     std::string scratch;
     zoetrix::Writer w(&scratch);
-    zoetrix::Reader in(std::string_view(s.gif), s.name);
-    zoetrix::GIF_Screen_Header(st, in, w, 1);
-    zoetrix::GIF_Find_Image(st, in);
-    zoetrix::GIF_Image_Header(st, in, w, 1);
-    s.data_at =
-        static_cast<std::size_t>(in.peek() - reinterpret_cast<const std::uint8_t*>(s.gif.data()));
-    zoetrix::GIF_Decompress(st, in, w);
-    s.data_end =
-        static_cast<std::size_t>(in.peek() - reinterpret_cast<const std::uint8_t*>(s.gif.data()));
+    zoetrix::Merger merger(w, err);
+    zoetrix::Reader whole(std::string_view(s.gif), s.name);
+    merger.add_file(whole, zoetrix::RunSettings{});
+    s.data_at = image_data_offset(s.gif);
+    const std::string_view data = std::string_view(s.gif).substr(s.data_at);
+    zoetrix::Reader in(data, s.name);
+    zoetrix::LzwTracker tracker;
+    zoetrix::copy_image_data(in, w, tracker, err);
+    s.data_end = s.gif.size() - in.buffered();
     err.flush();
     if (!log.empty()) {
       std::fprintf(stderr, "%s: %s", s.name.c_str(), log.c_str());
@@ -119,20 +135,20 @@ void set_rate(benchmark::State& state, std::size_t bytes) {
   state.counters["compressed_bytes"] = static_cast<double>(bytes);
 }
 
-// GIF_Decompress alone: the reader stands at the minimum code size byte.
+// The image data copier alone: the reader stands at the minimum code size
+// byte.
 void BM_Copier(benchmark::State& state, const Sample* s) {
   const std::string_view data(s->gif.data() + s->data_at, s->data_end - s->data_at);
-  zoetrix::MergeState st;
+  zoetrix::LzwTracker tracker;
   std::string log;
   zoetrix::Writer err(&log);
-  st.log = &err;
   std::string out;
   out.reserve(data.size() + 64);
   for (auto _ : state) {
     out.clear();
     zoetrix::Writer w(&out, std::size_t{1} << 17);
     zoetrix::Reader in(data, "x");
-    zoetrix::GIF_Decompress(st, in, w);
+    zoetrix::copy_image_data(in, w, tracker, err);
     w.flush();
     benchmark::DoNotOptimize(out.data());
   }
@@ -146,14 +162,13 @@ void BM_Merge(benchmark::State& state, const Sample* s) {
   std::string out;
   out.reserve(s->gif.size() + 64);
   for (auto _ : state) {
-    zoetrix::MergeState st;
     std::string log;
     zoetrix::Writer err(&log);
-    st.log = &err;
     out.clear();
     zoetrix::Writer w(&out, std::size_t{1} << 17);
     zoetrix::Reader in(std::string_view(s->gif), "x");
-    zoetrix::GIF_Merge(st, in, w, 1);
+    zoetrix::Merger merger(w, err);
+    merger.add_file(in, zoetrix::RunSettings{});
     w.flush();
     benchmark::DoNotOptimize(out.data());
   }

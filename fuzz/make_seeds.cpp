@@ -121,15 +121,15 @@ int main(int argc, char** argv) {
   const Settings plain;  // the program's defaults
   Settings all;
   all.delay = 100;
-  all.transp = 0x30A020;
+  all.transparent_colour = 0x30A020;
   all.disposal = 1;
-  all.repeats = 0;
+  all.loop_count = 0;
   Settings none;
   none.delay = -1;
   Settings spill;  // a blue component above 255, a disposal beyond its bits
-  spill.transp = 0x1FF0000;
+  spill.transparent_colour = 0x1FF0000;
   spill.disposal = 9;
-  spill.repeats = 1000;
+  spill.loop_count = 1000;
 
   seed("plain87", plain, {p87});
   seed("extended89-options", all, {e89}, 3, 0);

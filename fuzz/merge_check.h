@@ -36,21 +36,16 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/the_end.h"
+#include "base/stop.h"
 #include "io/reader.h"
 #include "io/writer.h"
 #include "merge/merge.h"
-#include "merge/merge_state.h"
+#include "merge/settings.h"
 
 namespace zoetrix::check {
 
 // The run settings the options give.
-struct Settings {
-  std::int32_t delay = 50;
-  std::int32_t transp = -1;
-  std::int32_t disposal = 2;
-  std::int32_t repeats = -1;
-};
+using Settings = RunSettings;
 
 struct Input {
   std::string name;
@@ -299,7 +294,8 @@ inline std::string transparent_index(const Settings& s, const Layout& l,
                                             : out_table;
   index = 0;
   if (table == nullptr) return "Transparent not matched, no colour table, col #0 used now";
-  const int want[3] = {s.transp & 0xFF, (s.transp >> 8) & 0xFF, s.transp >> 16};
+  const int want[3] = {s.transparent_colour & 0xFF, (s.transparent_colour >> 8) & 0xFF,
+                       s.transparent_colour >> 16};
   // The nearest entry by the sum of component distances, the first of equals;
   // distances of 768 and more count as no match at all (entry 0).
   int best = 768;
@@ -322,7 +318,8 @@ inline std::string transparent_index(const Settings& s, const Layout& l,
 }
 
 inline std::string control_block(const Settings& s, unsigned index) {
-  const auto fields = (static_cast<std::uint32_t>(s.disposal) << 2) | (s.transp >= 0 ? 1U : 0U);
+  const auto fields =
+      (static_cast<std::uint32_t>(s.disposal) << 2) | (s.transparent_colour >= 0 ? 1U : 0U);
   const auto delay = static_cast<std::uint32_t>(s.delay);
   std::string b = "\x21\xF9\x04";
   b += static_cast<char>(fields & 0xFF);
@@ -334,7 +331,7 @@ inline std::string control_block(const Settings& s, unsigned index) {
 }
 
 inline std::string loop_block(const Settings& s) {
-  const auto loops = static_cast<std::uint32_t>(s.repeats);
+  const auto loops = static_cast<std::uint32_t>(s.loop_count);
   std::string b("\x21\xFF\x0BNETSCAPE2.0\x03\x01", 16);
   b += static_cast<char>(loops & 0xFF);
   b += static_cast<char>((loops >> 8) & 0xFF);
@@ -444,7 +441,7 @@ inline std::string check_log(const Outcome& o, const std::vector<Input>& inputs,
     const bool header_done =
         l.fault == Fault::None || l.fault == Fault::NoCodeSize || l.fault == Fault::CodeSizeHigh;
     if (!header_done) break;  // it stopped before writing anything
-    if (s.transp >= 0) {
+    if (s.transparent_colour >= 0) {
       unsigned index = 0;
       const std::string w = transparent_index(s, l, out_table, index);
       if (!w.empty()) {
@@ -501,12 +498,12 @@ inline std::string check_output(const Outcome& o, const std::vector<Input>& inpu
     const Frame& f = g.frames[i];
     const std::string which = "frame " + std::to_string(i) + " (" + inputs[i].name + "): ";
     std::vector<std::string> blocks;
-    if (s.delay >= 0 || s.transp >= 0) {
+    if (s.delay >= 0 || s.transparent_colour >= 0) {
       unsigned index = 0;
-      if (s.transp >= 0) transparent_index(s, l, out_table, index);
+      if (s.transparent_colour >= 0) transparent_index(s, l, out_table, index);
       blocks.push_back(control_block(s, index));
     }
-    if (i == 0 && s.repeats >= 0) blocks.push_back(loop_block(s));
+    if (i == 0 && s.loop_count >= 0) blocks.push_back(loop_block(s));
     if (f.extensions.size() != blocks.size()) {
       return which + std::to_string(f.extensions.size()) + " extension blocks, " +
              std::to_string(blocks.size()) + " due";
@@ -601,33 +598,27 @@ class MemoryFile {
 inline Outcome run_merge(const std::vector<Input>& inputs, const Settings& s,
                          std::size_t read_buffer = 0, std::size_t write_buffer = 1 << 12) {
   Outcome o;
-  auto st = std::make_unique<MergeState>();
   Writer log(&o.log);
-  st->log = &log;
-  st->delay = s.delay;
-  st->transp = s.transp;
-  st->disposal = s.disposal;
-  st->repeats = s.repeats;
   Writer out(&o.out, write_buffer);
+  auto merger = std::make_unique<Merger>(out, log);
   std::vector<std::uint8_t> buf(read_buffer);
   try {
     for (std::size_t i = 0; i < inputs.size(); ++i) {
       o.stopped_at = i;
-      const int first_file = i == 0 ? 1 : 0;
       if (read_buffer == 0) {
         const std::string& b = inputs[i].bytes;
         std::unique_ptr<char[]> copy(new char[b.size()]);
         std::copy(b.begin(), b.end(), copy.get());
         Reader in(std::string_view(copy.get(), b.size()), inputs[i].name);
-        GIF_Merge(*st, in, out, first_file);
+        merger->add_file(in, s);
       } else {
         MemoryFile file(inputs[i].bytes);
         Reader in(file.fd(), inputs[i].name, buf.data(), buf.size());
-        GIF_Merge(*st, in, out, first_file);
+        merger->add_file(in, s);
       }
     }
     o.stopped_at = 0;
-    out.put(0x3B);
+    merger->finish();
     out.flush();
   } catch (const Stop& stop) {
     o.stopped = true;
@@ -672,9 +663,9 @@ inline FuzzCase decode_fuzz_case(const std::uint8_t* data, std::size_t size) {
   FuzzCase c;
   Settings& s = c.settings;
   s.delay = (h[0] & 1) ? h[1] | h[2] << 8 : -1;
-  s.transp = (h[0] & 2) ? h[3] | h[4] << 8 | (h[5] | (h[6] & 0x7F) << 8) << 16 : -1;
+  s.transparent_colour = (h[0] & 2) ? h[3] | h[4] << 8 | (h[5] | (h[6] & 0x7F) << 8) << 16 : -1;
   s.disposal = static_cast<std::int8_t>(h[7]);
-  s.repeats = (h[0] & 4) ? h[8] | h[9] << 8 : -1;
+  s.loop_count = (h[0] & 4) ? h[8] | h[9] << 8 : -1;
   if (h[0] & 8) {
     const std::size_t split = std::min<std::size_t>(h[10] | std::size_t{h[11]} << 8, body.size());
     c.inputs.push_back({"a.gif", std::string(body.substr(0, split))});
@@ -698,19 +689,19 @@ inline std::string encode_fuzz_case(const Settings& s, const std::vector<std::st
     set(1, static_cast<std::uint32_t>(s.delay));
     set(2, static_cast<std::uint32_t>(s.delay) >> 8);
   }
-  if (s.transp >= 0) {
+  if (s.transparent_colour >= 0) {
     flags |= 2;
-    const auto t = static_cast<std::uint32_t>(s.transp);
+    const auto t = static_cast<std::uint32_t>(s.transparent_colour);
     set(3, t);
     set(4, t >> 8);
     set(5, t >> 16);
     set(6, (t >> 24) & 0x7F);
   }
   set(7, static_cast<std::uint32_t>(s.disposal));
-  if (s.repeats >= 0) {
+  if (s.loop_count >= 0) {
     flags |= 4;
-    set(8, static_cast<std::uint32_t>(s.repeats));
-    set(9, static_cast<std::uint32_t>(s.repeats) >> 8);
+    set(8, static_cast<std::uint32_t>(s.loop_count));
+    set(9, static_cast<std::uint32_t>(s.loop_count) >> 8);
   }
   if (gifs.size() > 1) {
     flags |= 8;

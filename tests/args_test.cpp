@@ -6,7 +6,8 @@
 #include <map>
 
 #include "args/args.h"
-#include "driver/the_end.h"
+#include "base/stop.h"
+#include "platform/platform.h"
 #include "support/run.h"
 #include "support/worked_example.h"
 
@@ -15,9 +16,10 @@ namespace {
 using zoetrix::Arg;
 
 // A directory search that answers from a table: pattern -> names, and a
-// file-system name per directory.
+// file-system name per directory. Paths split at any of `separators`.
 class StandIn : public zoetrix::Platform {
  public:
+  std::string separators = "/";
   std::map<std::string, std::vector<std::string>> matches;
   std::map<std::string, std::string> file_systems;
   std::map<std::string, std::string> files;
@@ -51,6 +53,10 @@ class StandIn : public zoetrix::Platform {
     text = zoetrix::text_mode(it->second);
     return true;
   }
+  std::string_view directory_of(std::string_view path) const override {
+    const std::size_t cut = path.find_last_of(separators);
+    return cut == std::string_view::npos ? std::string_view() : path.substr(0, cut + 1);
+  }
 
  private:
   std::vector<std::string> pending_;
@@ -74,7 +80,9 @@ std::vector<std::string> texts(const std::vector<Arg>& v) {
 using Strings = std::vector<std::string>;
 
 TEST(Wildcards, Expansion) {
+  // A system whose paths may have drive letters and backslashes.
   StandIn fs;
+  fs.separators = "/\\:";
   fs.matches["GIFS/*.GIF"] = {"A1.GIF", "A2.GIF"};
   fs.matches["D:*.GIF"] = {"X.GIF"};
   fs.matches["dots/*"] = {".", "..", "f.gif"};
@@ -111,7 +119,7 @@ TEST(Wildcards, Expansion) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<Arg> v = c.in;
-    zoetrix::_wildcard(v, fs);
+    zoetrix::expand_wildcards(v, fs);
     EXPECT_EQ(texts(v), c.out);
   }
 }
@@ -123,13 +131,13 @@ TEST(Wildcards, MarksDecideWhatIsExpanded) {
   std::vector<Arg> v = args_of({"z", "*.gif", "*.gif", "*.gif"});
   v[2].quoted = true;
   v[3].response_line = true;
-  zoetrix::_wildcard(v, fs);
+  zoetrix::expand_wildcards(v, fs);
   EXPECT_EQ(texts(v), (Strings{"z", "@list", "b.gif", "*.gif", "*.gif"}));
   EXPECT_TRUE(v[1].wildcard_match);
   EXPECT_FALSE(v[3].wildcard_match);
   EXPECT_TRUE(v[3].quoted);
   // A found name beginning with '@' is not a response file.
-  zoetrix::_response(v, fs);
+  zoetrix::expand_response_files(v, fs);
   EXPECT_EQ(texts(v), (Strings{"z", "@list", "b.gif", "*.gif", "*.gif"}));
 }
 
@@ -139,7 +147,7 @@ TEST(Wildcards, FileSystemAskedOncePerDirectory) {
   fs.matches["d/*.B"] = {"Y.B"};
   fs.file_systems["d/"] = "FAT";
   std::vector<Arg> v = args_of({"z", "d/*.A", "d/*.B"});
-  zoetrix::_wildcard(v, fs);
+  zoetrix::expand_wildcards(v, fs);
   EXPECT_EQ(texts(v), (Strings{"z", "d/x.a", "d/y.b"}));
   EXPECT_EQ(fs.fs_queries, Strings{"d/"});
 }
@@ -183,11 +191,11 @@ TEST(ResponseFiles, Expansion) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<Arg> v = c.in;
-    zoetrix::_response(v, fs);
+    zoetrix::expand_response_files(v, fs);
     EXPECT_EQ(texts(v), c.out);
   }
   std::vector<Arg> marked = args_of({"z", "x.gif", "@noend"});
-  zoetrix::_response(marked, fs);
+  zoetrix::expand_response_files(marked, fs);
   ASSERT_EQ(marked.size(), 4u);
   EXPECT_FALSE(marked[1].response_line);
   EXPECT_TRUE(marked[2].response_line);
@@ -195,7 +203,7 @@ TEST(ResponseFiles, Expansion) {
 
   std::vector<Arg> v = args_of({"z", "@bad"});
   try {
-    zoetrix::_response(v, fs);
+    zoetrix::expand_response_files(v, fs);
     FAIL() << "no stop";
   } catch (const zoetrix::Stop& s) {
     EXPECT_EQ(s.message, "Cannot read response file\n");
@@ -207,8 +215,8 @@ TEST(ResponseFiles, UnmatchedPatternStartingWithAtIsTried) {
   StandIn fs;
   fs.files["x*"] = "a.gif\n";
   std::vector<Arg> v = args_of({"z", "@x*"});
-  zoetrix::_wildcard(v, fs);
-  zoetrix::_response(v, fs);
+  zoetrix::expand_wildcards(v, fs);
+  zoetrix::expand_response_files(v, fs);
   EXPECT_EQ(texts(v), (Strings{"z", "a.gif"}));
 }
 
@@ -244,6 +252,14 @@ TEST_F(Expansion, PatternGivesFilesInNameOrder) {
   EXPECT_EQ(merged_names(r.err), (Strings{"a.gif", "b.gif", "c.gif"}));
   const auto direct = fixture::zoetrix({"-20", "a.gif", "b.gif", "c.gif"}, here());
   EXPECT_EQ(r.out, direct.out);
+}
+
+// On this system only '/' separates directories: a colon is part of a name.
+TEST_F(Expansion, PatternWithAColonInTheName) {
+  dir_.write("x:1.gif", fixture::kA);
+  const auto r = fixture::zoetrix({"x:*.gif"}, here());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(merged_names(r.err), Strings{"x:1.gif"});
 }
 
 TEST_F(Expansion, DirectoryFoundByPatternIsRefused) {

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/driver.h"
 #include "support/cli.h"
 #include "support/gif_fixture.h"
 

@@ -293,7 +293,7 @@ TEST(LzwTracker, DataAfterTheEndCode) {
 // Images merged one after another share the tracker's state; each is
 // followed on its own whatever the one before left in the table.
 TEST(LzwTracker, SeveralImagesShareOneState) {
-  zoetrix::MergeState st;
+  zoetrix::LzwTracker tracker;
   LzwOptions a, b;
   a.min_code_size = 8;
   b.min_code_size = 3;
@@ -301,7 +301,7 @@ TEST(LzwTracker, SeveralImagesShareOneState) {
   const Bytes first = image_data(8, fixture::lzw_encode(noise(20000, 256, 31u), a).data);
   const Bytes second = image_data(3, fixture::lzw_encode(runs(20000, 8, 32u), b).data);
   for (const Bytes& data : {first, second, first}) {
-    const fixture::Tracked t = track(data + kAfter, false, &st);
+    const fixture::Tracked t = track(data + kAfter, false, &tracker);
     ASSERT_FALSE(t.stop) << t.stop->message;
     EXPECT_EQ(t.out, data);
   }

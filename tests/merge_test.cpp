@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/the_end.h"
+#include "base/stop.h"
 #include "io/reader.h"
 #include "io/writer.h"
 #include "merge/merge.h"
@@ -26,20 +26,18 @@ struct Merged {
 
 // Merges the inputs in order, as the program does, and adds the trailer
 // when all of them merged.
-Merged merge(const std::vector<Bytes>& inputs, zoetrix::MergeState st = {}) {
+Merged merge(const std::vector<Bytes>& inputs, const zoetrix::RunSettings& settings = {}) {
   Merged m;
   zoetrix::Writer out(&m.out);
   zoetrix::Writer log(&m.log);
-  st.log = &log;
+  zoetrix::Merger merger(out, log);
   try {
-    int first = 1;
     for (const Bytes& input : inputs) {
       zoetrix::Reader in(input, "f.gif");
-      zoetrix::GIF_Merge(st, in, out, first);
+      merger.add_file(in, settings);
       m.unread = in.buffered();
-      first = 0;
     }
-    out.put(0x3B);
+    merger.finish();
   } catch (const zoetrix::Stop& s) {
     m.stop = s;
   }
@@ -49,10 +47,10 @@ Merged merge(const std::vector<Bytes>& inputs, zoetrix::MergeState st = {}) {
 }
 
 TEST(HeaderMerge, WorkedExample) {
-  zoetrix::MergeState st;
+  zoetrix::RunSettings st;
   st.delay = 20;
-  st.repeats = 0;
-  st.transp = 255 | 255 << 8;
+  st.loop_count = 0;
+  st.transparent_colour = 255 | 255 << 8;
   const Merged m = merge({kA, kB}, st);
   ASSERT_FALSE(m.stop);
   EXPECT_EQ(m.out, fixture::kHeaderA + fixture::control(0x09, 20, 1) + fixture::loop_block(0) +

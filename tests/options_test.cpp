@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/driver.h"
+#include "driver/run.h"
+#include "platform/posix_platform.h"
 
 namespace {
 
@@ -54,8 +55,8 @@ InProcess run(std::vector<std::string> args) {
   InProcess r;
   zoetrix::Writer out(&r.out);
   zoetrix::Writer err(&r.err);
-  zoetrix::SystemPlatform platform;
-  r.status = zoetrix::zoetrix_main(static_cast<int>(args.size()), argv.data(), platform, out, err);
+  zoetrix::PosixPlatform platform;
+  r.status = zoetrix::run_program(static_cast<int>(args.size()), argv.data(), platform, out, err);
   return r;
 }
 

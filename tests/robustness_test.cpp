@@ -220,7 +220,7 @@ TEST(RobustChecks, GoodRunPassesAndEveryDamageIsCaught) {
   const std::vector<check::Input> inputs = {{"a.gif", gifs::plain87()},
                                             {"b.gif", gifs::extended89()}};
   check::Settings s;
-  s.repeats = 0;
+  s.loop_count = 0;
   const check::Outcome good = check::run_merge(inputs, s);
   ASSERT_FALSE(good.stopped) << good.stop_message;
   ASSERT_EQ(check::check_outcome(good, inputs, s), "");

@@ -4,7 +4,7 @@
 #include <map>
 #include <new>
 
-#include "driver/the_end.h"
+#include "base/stop.h"
 
 namespace zoetrix {
 namespace {
@@ -41,8 +41,7 @@ void expand_pattern(const Arg& arg, Platform& platform, std::vector<Arg>& out,
     return;
   }
   // Found names are joined to the directory part as the user typed it.
-  const std::size_t cut = arg.text.find_last_of("/\\:");
-  const std::string prefix = cut == std::string::npos ? std::string() : arg.text.substr(0, cut + 1);
+  const std::string prefix(platform.directory_of(arg.text));
   const bool share = prefix.rfind("//", 0) == 0 || prefix.rfind("\\\\", 0) == 0;
   bool lower = false;
   if (!share) {
@@ -78,38 +77,23 @@ void add_lines(const std::string& text, std::vector<Arg>& out) {
   }
 }
 
-}  // namespace
-
-std::string text_mode(std::string raw) {
-  if (!raw.empty() && raw.back() == '\x1A') raw.pop_back();
-  std::string text;
-  text.reserve(raw.size());
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-    text.push_back(raw[i]);
-  }
-  return text;
-}
-
-namespace {
-
 // Rebuilds the list, letting `expand` stand in for every argument after the
 // program's name for which `is_candidate` holds; the list is left as it is
 // when there is none. A failed allocation ends the run with `out_of_memory`.
 template <class IsCandidate, class Expand>
-void rebuild(std::vector<Arg>& argv, IsCandidate is_candidate, Expand expand,
+void rebuild(std::vector<Arg>& args, IsCandidate is_candidate, Expand expand,
              const char* out_of_memory) {
-  if (argv.size() <= 1 || std::none_of(argv.begin() + 1, argv.end(), is_candidate)) return;
+  if (args.size() <= 1 || std::none_of(args.begin() + 1, args.end(), is_candidate)) return;
   try {
     std::vector<Arg> out;
-    for (std::size_t i = 0; i < argv.size(); ++i) {
-      if (i > 0 && is_candidate(argv[i])) {
-        expand(argv[i], out);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      if (i > 0 && is_candidate(args[i])) {
+        expand(args[i], out);
       } else {
-        out.push_back(argv[i]);
+        out.push_back(args[i]);
       }
     }
-    argv = std::move(out);
+    args = std::move(out);
   } catch (const std::bad_alloc&) {
     throw Stop{out_of_memory, kExitExpansion};
   }
@@ -117,17 +101,17 @@ void rebuild(std::vector<Arg>& argv, IsCandidate is_candidate, Expand expand,
 
 }  // namespace
 
-void _wildcard(std::vector<Arg>& argv, Platform& platform) {
+void expand_wildcards(std::vector<Arg>& args, Platform& platform) {
   std::map<std::string, std::optional<std::string>> fs_names;
   rebuild(
-      argv, is_wildcard_candidate,
+      args, is_wildcard_candidate,
       [&](const Arg& arg, std::vector<Arg>& out) { expand_pattern(arg, platform, out, fs_names); },
       "Out of memory while expanding wildcards\n");
 }
 
-void _response(std::vector<Arg>& argv, Platform& platform) {
+void expand_response_files(std::vector<Arg>& args, Platform& platform) {
   rebuild(
-      argv, is_response_candidate,
+      args, is_response_candidate,
       [&](const Arg& arg, std::vector<Arg>& out) {
         std::string text;
         bool read_error = false;

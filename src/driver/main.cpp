@@ -2,9 +2,9 @@
 
 #include <csignal>
 
-#include "args/args.h"
-#include "driver/driver.h"
+#include "driver/run.h"
 #include "io/writer.h"
+#include "platform/posix_platform.h"
 
 int main(int argc, char** argv) {
   // A reader that goes away is a write error like any other: one message and
@@ -12,6 +12,6 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   zoetrix::Writer out(1);
   zoetrix::Writer err(2, /*report_errors=*/false, 1 << 12);
-  zoetrix::SystemPlatform platform;
-  return zoetrix::zoetrix_main(argc, argv, platform, out, err, ::isatty(1) == 1);
+  zoetrix::PosixPlatform platform;
+  return zoetrix::run_program(argc, argv, platform, out, err, ::isatty(1) == 1);
 }

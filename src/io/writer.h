@@ -53,9 +53,6 @@ class Writer {
     flush();
   }
 
-  // True once a write to the sink has failed.
-  bool failed() const { return failed_; }
-
  private:
   void drain();
   void write_slow(const std::uint8_t* data, std::size_t n);

@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/the_end.h"
+#include "base/stop.h"
 #include "io/reader.h"
 #include "io/writer.h"
-#include "merge/merge.h"
+#include "merge/image_data.h"
+#include "merge/lzw_tracker.h"
 
 namespace fixture {
 
@@ -21,24 +22,24 @@ struct Tracked {
 };
 
 // Copies the image data at the start of `input` (its minimum code size byte
-// first). With `walk` every prefix chain is walked.
+// first). With `walk` every prefix chain is walked. A `shared` tracker keeps
+// its table from one call to the next.
 inline Tracked track(const std::string& input, bool walk = false,
-                     zoetrix::MergeState* shared = nullptr) {
+                     zoetrix::LzwTracker* shared = nullptr) {
   Tracked t;
-  zoetrix::MergeState own;
-  zoetrix::MergeState& st = shared != nullptr ? *shared : own;
+  zoetrix::LzwTracker own;
+  zoetrix::LzwTracker& tracker = shared != nullptr ? *shared : own;
   zoetrix::Writer log(&t.log);
   zoetrix::Writer out(&t.out);
-  st.log = &log;
   zoetrix::Reader in(input, "in.gif");
+  const zoetrix::LzwTracker::Tracing tracing{walk, &t.codes};
   try {
-    zoetrix::GIF_Decompress_Traced(st, in, out, walk, t.codes);
+    zoetrix::copy_image_data(in, out, tracker, log, &tracing);
   } catch (const zoetrix::Stop& s) {
     t.stop = s;
   }
   out.flush();
   log.flush();
-  st.log = nullptr;
   t.consumed = input.size() - in.buffered();
   return t;
 }

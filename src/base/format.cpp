@@ -1,4 +1,4 @@
-#include "driver/the_end.h"
+#include "base/format.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-// Fatal stops.
+// Fatal stops and exit statuses.
 //
 // A condition the program cannot go on from ends the whole run. Inside the
 // library that is a thrown `Stop`; the program's `main` catches it, writes its
@@ -8,12 +8,12 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 namespace zoetrix {
 
-// Exit statuses.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailure = 1;      // a merge or the output failed
+inline constexpr int kExitFailure = 1;      // a merge, the command line or the output failed
 inline constexpr int kExitExpansion = 255;  // argument expansion failed
 
 struct Stop {
@@ -21,17 +21,9 @@ struct Stop {
   int status = kExitFailure;
 };
 
-// Ends the run with status 1 and no message of its own.
-[[noreturn]] inline void TheEnd() {
-  throw Stop{{}, kExitFailure};
-}
-
 // Ends the run with status 1 after writing `message`.
-[[noreturn]] inline void TheEnd1(std::string message) {
+[[noreturn]] inline void stop_run(std::string message) {
   throw Stop{std::move(message), kExitFailure};
 }
-
-// printf-style formatting into a string, for messages.
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace zoetrix

@@ -1,4 +1,4 @@
-// The system side of argument expansion on POSIX systems.
+#include "platform/posix_platform.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,8 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "args/args.h"
-
 namespace zoetrix {
 namespace {
 
@@ -20,12 +18,17 @@ constexpr long kIsofsMagic = 0x9660;  // iso9660
 
 }  // namespace
 
-bool SystemPlatform::find_first(const std::string& pattern, std::string& name) {
+std::string_view PosixPlatform::directory_of(std::string_view path) const {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+}
+
+bool PosixPlatform::find_first(const std::string& pattern, std::string& name) {
   found_.clear();
   next_ = 0;
-  const std::size_t slash = pattern.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : pattern.substr(0, slash + 1);
-  const std::string leaf = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+  const std::string_view prefix = directory_of(pattern);
+  const std::string dir = prefix.empty() ? std::string(".") : std::string(prefix);
+  const std::string leaf = pattern.substr(prefix.size());
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return false;
   while (const dirent* e = ::readdir(d)) {
@@ -39,13 +42,13 @@ bool SystemPlatform::find_first(const std::string& pattern, std::string& name) {
   return find_next(name);
 }
 
-bool SystemPlatform::find_next(std::string& name) {
+bool PosixPlatform::find_next(std::string& name) {
   if (next_ >= found_.size()) return false;
   name = found_[next_++];
   return true;
 }
 
-std::optional<std::string> SystemPlatform::file_system_name(const std::string& dir) {
+std::optional<std::string> PosixPlatform::file_system_name(const std::string& dir) {
   struct statfs fs {};
   if (::statfs(dir.c_str(), &fs) != 0) return std::nullopt;
   const long type = static_cast<long>(fs.f_type);
@@ -56,7 +59,7 @@ std::optional<std::string> SystemPlatform::file_system_name(const std::string& d
   return std::string(name);
 }
 
-bool SystemPlatform::read_text(const std::string& path, std::string& text, bool& read_error) {
+bool PosixPlatform::read_text(const std::string& path, std::string& text, bool& read_error) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   std::string raw;

@@ -1,6 +1,13 @@
-#include "driver/driver.h"
+#include "driver/run.h"
 
-#include "driver/the_end.h"
+#include <string>
+#include <vector>
+
+#include "args/args.h"
+#include "base/format.h"
+#include "base/stop.h"
+#include "base/version.h"
+#include "io/input_file.h"
 #include "merge/merge.h"
 
 namespace zoetrix {
@@ -38,40 +45,50 @@ ArgKind classify(const std::string& arg, std::int32_t v[3]) {
   return ArgKind::File;
 }
 
+// What one run keeps while it walks the arguments.
+struct Run {
+  RunSettings settings;
+  Merger merger;
+  std::vector<std::uint8_t> read_buffer = std::vector<std::uint8_t>(kInputBufferSize);
+};
+
+[[noreturn]] void usage(int status) {
+  throw Stop{std::string(kUsage), status};
+}
+
 // Takes one argument of the run: an option changes the settings, anything
 // else is a file merged at once.
-void take_argument(DriverState& ds, const std::string& arg, int& first_file, Writer& out,
-                   Writer& err) {
-  MergeState& st = ds.merge;
+void take_argument(Run& run, const std::string& arg, Writer& err) {
+  RunSettings& settings = run.settings;
   std::int32_t v[3];
   switch (classify(arg, v)) {
     case ArgKind::Transparency:
       // The components are combined as parsed, without masking.
-      st.transp = static_cast<std::int32_t>(static_cast<std::uint32_t>(v[0]) |
-                                            (static_cast<std::uint32_t>(v[1]) << 8) |
-                                            (static_cast<std::uint32_t>(v[2]) << 16));
+      settings.transparent_colour = static_cast<std::int32_t>(
+          static_cast<std::uint32_t>(v[0]) | (static_cast<std::uint32_t>(v[1]) << 8) |
+          (static_cast<std::uint32_t>(v[2]) << 16));
       err.say(format("Transparency: %d %d %d\n", v[0], v[1], v[2]));
       break;
     case ArgKind::Delay:
-      st.delay = v[0];
-      err.say(format("Delay: %d (%.2f secs)\n", st.delay, st.delay / 100.0));
+      settings.delay = v[0];
+      err.say(format("Delay: %d (%.2f secs)\n", settings.delay, settings.delay / 100.0));
       break;
     case ArgKind::Loops:
-      st.repeats = v[0];
-      err.say(format("Loops: %d\n", st.repeats));
+      settings.loop_count = v[0];
+      err.say(format("Loops: %d\n", settings.loop_count));
       break;
     case ArgKind::Disposal:
-      st.disposal = v[0];
-      err.say(format("DisposalMode: %d\n", st.disposal));
+      settings.disposal = v[0];
+      err.say(format("DisposalMode: %d\n", settings.disposal));
       break;
     case ArgKind::BadOption:
-      Usage(kExitFailure);
-    case ArgKind::File:
-      ds.gif_file_name = arg;
-      err.say(format("Merging %s ...\n", ds.gif_file_name.c_str()));
-      GIF_Read_File(st, ds.gif_file_name, first_file, out);
-      first_file = 0;
+      usage(kExitFailure);
+    case ArgKind::File: {
+      err.say(format("Merging %s ...\n", arg.c_str()));
+      InputFile file(arg, run.read_buffer);
+      run.merger.add_file(file.reader(), settings);
       break;
+    }
   }
 }
 
@@ -90,7 +107,7 @@ bool answer_help_or_version(const std::vector<Arg>& args, Writer& out) {
     if (args[i].text == "--help") {
       out.write(kUsage.substr(1));  // without the leading empty line
     } else if (args[i].text == "--version") {
-      out.write(format("zoetrix %.2f\n", kVersion));
+      out.write("zoetrix " + std::string(kVersion) + "\n");
     } else {
       continue;
     }
@@ -128,55 +145,53 @@ int scan_option(std::string_view arg, std::string_view pattern, std::int32_t val
   return converted;
 }
 
-void Usage(int status) {
-  throw Stop{std::string(kUsage), status};
+void write_banner(Writer& err) {
+  err.say(
+      format("=== Zoetrix Rev %s === GIF frames into one animated GIF89a\n"
+             "    Copies every frame's compressed data as it is, without decoding it.\n"
+             "    Free software, with no warranty.\n",
+             std::string(kVersion).c_str()));
 }
 
-int zoetrix_main(int argc, char** argv, Platform& platform, Writer& out, Writer& err,
-                 bool out_is_terminal) {
-  DriverState ds;
-  ds.merge.log = &err;
-  int status = kExitOk;
+// The run after the banner: every argument in turn, then the trailer.
+void merge_arguments(const std::vector<Arg>& args, Writer& out, Writer& err, bool out_is_terminal) {
+  if (args.size() <= 1) usage(kExitOk);
+  if (out_is_terminal && names_a_file(args)) {
+    stop_run(
+        "Not writing GIF data to a terminal; redirect standard output, "
+        "for example: zoetrix *.gif > anim.gif\n");
+  }
+  Run run{{}, Merger(out, err)};
+  for (std::size_t i = 1; i < args.size(); ++i)
+    take_argument(run, args[i].text, err);
+  run.merger.finish();
+  out.flush();
+}
+
+int run_program(int argc, char** argv, Platform& platform, Writer& out, Writer& err,
+                bool out_is_terminal) {
   try {
     std::vector<Arg> args;
     args.reserve(static_cast<std::size_t>(argc));
     for (int i = 0; i < argc; ++i)
       args.push_back(Arg{argv[i]});
-    _wildcard(args, platform);
-    _response(args, platform);
+    expand_wildcards(args, platform);
+    expand_response_files(args, platform);
     if (answer_help_or_version(args, out)) return kExitOk;
-
-    err.say(
-        format("=== Zoetrix Rev %2.2f === GIF frames into one animated GIF89a\n"
-               "    Copies every frame's compressed data as it is, without decoding it.\n"
-               "    Free software, with no warranty.\n",
-               kVersion));
-    if (args.size() <= 1) Usage(kExitOk);
-    if (out_is_terminal && names_a_file(args)) {
-      TheEnd1(
-          "Not writing GIF data to a terminal; redirect standard output, "
-          "for example: zoetrix *.gif > anim.gif\n");
-    }
-
-    ds.merge.screen_was_last = 0;
-    int first_file = 1;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-      take_argument(ds, args[i].text, first_file, out, err);
-    }
-    out.put(0x3B);  // trailer
-    out.flush();
+    write_banner(err);
+    merge_arguments(args, out, err, out_is_terminal);
+    return kExitOk;
   } catch (const Stop& stop) {
     err.say(stop.message);
-    status = stop.status;
     // What was written before the stop stays written.
     try {
       out.flush();
     } catch (const Stop& failed) {
       err.say(failed.message);
-      status = kExitFailure;
+      return kExitFailure;
     }
+    return stop.status;
   }
-  return status;
 }
 
 }  // namespace zoetrix

@@ -1,0 +1,32 @@
+#include "io/input_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "base/format.h"
+#include "base/stop.h"
+
+namespace zoetrix {
+namespace {
+
+[[noreturn]] void cannot_open(const std::string& name) {
+  stop_run(format("Can't open %s for reading.\n", name.c_str()));
+}
+
+}  // namespace
+
+InputFile::InputFile(const std::string& name, std::span<std::uint8_t> buffer) {
+  file_.fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file_.fd < 0) cannot_open(name);
+  reader_.emplace(file_.fd, name, buffer.data(), buffer.size());
+  // A directory opens like a file on this system; it fails on the first read.
+  if (!reader_->fill() && reader_->error() == EISDIR) cannot_open(name);
+}
+
+InputFile::Descriptor::~Descriptor() {
+  if (fd >= 0) ::close(fd);
+}
+
+}  // namespace zoetrix

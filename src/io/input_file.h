@@ -1,0 +1,38 @@
+// Opening an input file for the merge.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "io/reader.h"
+
+namespace zoetrix {
+
+// An input file open for reading, with a Reader over it; closed when it goes.
+class InputFile {
+ public:
+  // Opens `name` for reading through `buffer`. A file that cannot be opened,
+  // or is a directory, ends the run with "Can't open NAME for reading.".
+  InputFile(const std::string& name, std::span<std::uint8_t> buffer);
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  Reader& reader() { return *reader_; }
+
+ private:
+  // Closes the file also when opening it fails half-way.
+  struct Descriptor {
+    int fd = -1;
+    ~Descriptor();
+  };
+  Descriptor file_;
+  std::optional<Reader> reader_;
+};
+
+// The read buffer size that suits input files.
+inline constexpr std::size_t kInputBufferSize = std::size_t{1} << 17;
+
+}  // namespace zoetrix

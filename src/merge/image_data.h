@@ -1,0 +1,17 @@
+// The image data copier: one image's compressed data, copied byte for byte.
+#pragma once
+
+#include "io/reader.h"
+#include "io/writer.h"
+#include "merge/lzw_tracker.h"
+
+namespace zoetrix {
+
+// Copies one image's data from `in` to `out`: the minimum code size byte,
+// the sub-blocks up to the end code (followed by `tracker`), and the rest of
+// the sub-blocks through the block terminator. Data that ends before its end
+// code, or is cut short after it, is reported to `log`.
+void copy_image_data(Reader& in, Writer& out, LzwTracker& tracker, Writer& log,
+                     const LzwTracker::Tracing* tracing = nullptr);
+
+}  // namespace zoetrix

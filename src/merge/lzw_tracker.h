@@ -1,0 +1,83 @@
+// The LZW code tracker: follows an image's codes the way a decoder does, to
+// find where they end, but keeps no pixels.
+//
+// It keeps which codes are defined and which code each one extends (for the
+// chain-length check that catches corrupt data), and reads codes at the width
+// a decoder would. The table lives as long as the tracker: every image starts
+// with a clear, and what a clear leaves (the prefix links above the roots)
+// carries over from one image to the next, as it would in a decoder that
+// serves a whole run.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "io/reader.h"
+#include "io/writer.h"
+
+namespace zoetrix {
+
+// The largest LZW minimum code size the tracker takes: 12 bits, whose codes
+// are read 13 bits wide.
+inline constexpr int kMaxMinimumCodeSize = 12;
+
+// One code as the tracker read it, for tests that compare it with a decoder.
+struct TracedCode {
+  std::uint32_t code;
+  std::uint32_t width;  // bits it was read with
+};
+
+class LzwTracker {
+ public:
+  // How following one image's codes ended.
+  struct Ending {
+    bool at_end_code = false;       // false: a zero length byte came first
+    std::size_t left_in_block = 0;  // bytes of the current sub-block not read
+  };
+
+  // What a traced run records; with `walk_every_chain` every prefix chain is
+  // walked instead of trusting the chains known to be safe.
+  struct Tracing {
+    bool walk_every_chain = false;
+    std::vector<TracedCode>* codes = nullptr;
+  };
+
+  // Follows the codes of one image whose minimum code size (0 to 12) has
+  // been read, from `in`, which stands at its first sub-block's length byte.
+  // Returns with `in` right after the byte that completed the end code (or
+  // after a zero length byte that came first). A code above the table is
+  // reported to `log` and ends the image as the end code would. Ends the run
+  // at the end of the input ("EOF in data stream") and on a prefix chain
+  // longer than any encoder makes.
+  Ending follow(Reader& in, int minimum_code_size, Writer& log, const Tracing* tracing = nullptr);
+
+  // The highest code the tracker takes (higher codes can come only from
+  // 13-bit streams), and so the size of its table. The 4096 codes of 12 bits
+  // are followed by the entries a decoder may define before its encoder's
+  // late clear arrives.
+  static constexpr std::uint32_t kMaxCode = 4100;
+  static constexpr std::uint32_t kTableSize = kMaxCode + 1;
+
+ private:
+  friend class CodeFollower;  // follows one image's codes over this table
+
+  // What is known of each code: kDefined when it is in use; kSafe when its
+  // prefix chain is known to end at a root within the length limit and
+  // cannot change until the next clear (it was defined since the last clear
+  // as extending a root or another safe entry). Only chains that are not
+  // known safe are walked.
+  static constexpr std::uint8_t kDefined = 1;
+  static constexpr std::uint8_t kSafe = 2;
+  struct Table {
+    std::array<std::uint8_t, kTableSize> state{};
+    std::array<std::int32_t, kTableSize> prefix{};  // the code each extends, -1 for a root
+  };
+  // On the heap, away from the stack: where the table lies relative to the
+  // stack changes the speed of the hot loop by a third on some machines.
+  std::unique_ptr<Table> table_ = std::make_unique<Table>();
+};
+
+}  // namespace zoetrix
