@@ -163,6 +163,10 @@ TEST(LzwTracker, HandMadeStreams) {
       {"size 1: width stays 2", 1,
        packed({{2, 2}, {0, 2}, {1, 2}, {0, 2}, {1, 2}, {1, 2}, {0, 2}, {3, 2}}), 255, 8},
       {"code 4100 at 13 bits", 12, packed({{4096, 13}, {7, 13}, {4100, 13}, {4097, 13}}), 255, 4},
+      // 4096 roots fill the table: no code defines an entry, so 4098 never
+      // comes to extend itself.
+      {"table full from the start", 12,
+       packed({{4096, 13}, {4098, 13}, {0, 13}, {4098, 13}, {4097, 13}}), 255, 5},
   };
   for (const HandCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -31,8 +31,11 @@ namespace zoetrix {
 namespace {
 
 constexpr std::uint32_t kMaxCode = LzwTracker::kMaxCode;
-// The highest index a new table entry can get.
-constexpr std::uint32_t kLastEntry = kMaxCode - 1;
+// The highest index a new table entry can get: 12-bit codes name 4096
+// entries. A table whose entries are all in use defines nothing until the
+// next clear, whatever filled it (with a minimum code size of 12 the roots
+// alone do).
+constexpr std::uint32_t kLastEntry = LzwTracker::kCodes - 1;
 // A prefix chain longer than the table cannot come from a real encoder: it
 // runs in a circle or through stale entries.
 constexpr std::int32_t kMaxChain = static_cast<std::int32_t>(kMaxCode);
@@ -360,8 +363,9 @@ bool CodeFollower::take_out_of_order(std::uint32_t code) {
     if (short_chain) define_next_free();
   } else {
     // In a well-formed stream this is the code of the entry about to be
-    // defined; whatever it is, the entry at its own index is defined.
-    define(code, prev_);
+    // defined; whatever it is, the entry at its own index is defined, unless
+    // that index lies beyond the table.
+    if (code <= kLastEntry) define(code, prev_);
     short_chain = chain_is_short<Walk>(code);
   }
   prev_ = static_cast<std::int32_t>(code);
@@ -413,12 +417,10 @@ void CodeFollower::clear() {
   first_ = true;
 }
 
-// Frees every entry and defines the roots. Prefix links stay as they were,
-// and entry 4100 (reachable only by a 13-bit code) keeps its mark; neither
-// matters to a well-formed image.
+// Frees every entry and defines the roots. Prefix links stay as they were;
+// that does not matter to a well-formed image.
 void CodeFollower::reset_table() {
-  std::memset(state_, 0, kLastEntry + 1);
-  state_[kMaxCode] &= kDefined;
+  std::memset(state_, 0, LzwTracker::kTableSize);
   std::memset(state_, kDefined | kSafe, roots_);
   std::fill(prefix_, prefix_ + roots_, -1);
   width_.start(roots_);

@@ -54,11 +54,12 @@ class LzwTracker {
   // longer than any encoder makes.
   Ending follow(Reader& in, int minimum_code_size, Writer& log, const Tracing* tracing = nullptr);
 
-  // The highest code the tracker takes (higher codes can come only from
-  // 13-bit streams), and so the size of its table. The 4096 codes of 12 bits
-  // are followed by the entries a decoder may define before its encoder's
-  // late clear arrives.
-  static constexpr std::uint32_t kMaxCode = 4100;
+  // The codes of 12 bits, which the table's entries are; and the highest
+  // code the tracker takes without complaint (higher ones can come only from
+  // 13-bit streams, with a minimum code size of 12), and so the size of its
+  // table.
+  static constexpr std::uint32_t kCodes = 4096;
+  static constexpr std::uint32_t kMaxCode = kCodes + 4;
   static constexpr std::uint32_t kTableSize = kMaxCode + 1;
 
  private:
