@@ -277,7 +277,7 @@ def main():
     L.append("## The copier alone, in memory (`zoetrix_tracker_bench`)")
     L.append("")
     L.append("MB/s of compressed data (10^6 bytes per second, CPU time). `Copier` is the image data "
-             "copier alone (GIF_Decompress), `Merge` the whole merge of the file, `Memcpy` a "
+             "copier alone (copy_image_data), `Merge` the whole merge of the file, `Memcpy` a "
              "memcpy of the same image data bytes.")
     L.append("")
     L.append("| benchmark | MB/s | bytes | × memcpy time |")
