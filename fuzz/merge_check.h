@@ -113,7 +113,29 @@ struct Layout {
   bool terminated = false;
   bool cut = false;
   std::size_t missing = 0;
+  // The transparent index of the last graphic control block before the
+  // image, when it marks one (-1: none).
+  int transparent = -1;
+  // Another image follows the first one's data, past extension blocks only.
+  bool more_images = false;
 };
+
+namespace detail {
+
+// After the first image's data at `p`: whether an image separator follows,
+// past extension blocks only.
+inline bool image_follows(std::string_view b, std::size_t p) {
+  const std::size_t n = b.size();
+  while (p < n && byte_at(b, p) == 0x21) {
+    p += 2;
+    while (p < n && byte_at(b, p) != 0)
+      p += 1 + byte_at(b, p);
+    ++p;
+  }
+  return p < n && byte_at(b, p) == 0x2C;
+}
+
+}  // namespace detail
 
 inline Layout read_layout(std::string_view b) {
   using detail::byte_at;
@@ -143,12 +165,15 @@ inline Layout read_layout(std::string_view b) {
     if (c == 0x2C) break;
     if (c != 0x21) continue;
     if (p >= n) return l;
-    ++p;  // label
-    for (;;) {
+    const unsigned label = byte_at(b, p++);
+    for (bool first = true;; first = false) {
       if (p >= n) return l;
       const std::size_t len = byte_at(b, p++);
       if (len == 0) break;
       if (n - p < len) return l;
+      if (label == 0xF9 && first) {
+        l.transparent = len >= 4 && (byte_at(b, p) & 1U) ? static_cast<int>(byte_at(b, p + 3)) : -1;
+      }
       p += len;
     }
   }
@@ -192,6 +217,7 @@ inline Layout read_layout(std::string_view b) {
     p += len;
   }
   l.data = std::string(b.substr(begin, p - begin));
+  l.more_images = l.terminated && detail::image_follows(b, p);
   return l;
 }
 
@@ -317,9 +343,8 @@ inline std::string transparent_index(const Settings& s, const Layout& l,
   return msg;
 }
 
-inline std::string control_block(const Settings& s, unsigned index) {
-  const auto fields =
-      (static_cast<std::uint32_t>(s.disposal) << 2) | (s.transparent_colour >= 0 ? 1U : 0U);
+inline std::string control_block(const Settings& s, bool transparent, unsigned index) {
+  const auto fields = (static_cast<std::uint32_t>(s.disposal) << 2) | (transparent ? 1U : 0U);
   const auto delay = static_cast<std::uint32_t>(s.delay);
   std::string b = "\x21\xF9\x04";
   b += static_cast<char>(fields & 0xFF);
@@ -426,6 +451,22 @@ inline bool is_code_error(const std::string& line, const std::string& next) {
          static_cast<std::size_t>(used) == next.size();
 }
 
+// The warning for a frame of `l` that reaches outside the screen of the
+// first input, `first` ("" for none).
+inline std::string outside_screen(const Input& in, const Layout& l, const Layout& first) {
+  auto field = [](const std::string& s, std::size_t i) {
+    return detail::byte_at(s, i) | detail::byte_at(s, i + 1) << 8;
+  };
+  const unsigned left = field(l.descriptor, 0), top = field(l.descriptor, 2);
+  const unsigned width = field(l.descriptor, 4), height = field(l.descriptor, 6);
+  const unsigned screen_width = field(first.screen, 0), screen_height = field(first.screen, 2);
+  if (left + width <= screen_width && top + height <= screen_height) return {};
+  char size[96];
+  std::snprintf(size, sizeof size, " is %ux%u at %u,%u and reaches outside the %ux%u screen", width,
+                height, left, top, screen_width, screen_height);
+  return "Frame of " + in.name + size + "; viewers cut it off";
+}
+
 // Checks the warnings of inputs 0..`count`-1 (all merged), plus the ones an
 // input that stopped may have written before it stopped.
 inline std::string check_log(const Outcome& o, const std::vector<Input>& inputs,
@@ -441,6 +482,10 @@ inline std::string check_log(const Outcome& o, const std::vector<Input>& inputs,
     const bool header_done =
         l.fault == Fault::None || l.fault == Fault::NoCodeSize || l.fault == Fault::CodeSizeHigh;
     if (!header_done) break;  // it stopped before writing anything
+    if (const std::string w = outside_screen(in, l, layouts[0]); !w.empty()) {
+      if (!next_is(w)) return "missing warning \"" + w + "\"; log: " + o.log;
+      ++k;
+    }
     if (s.transparent_colour >= 0) {
       unsigned index = 0;
       const std::string w = transparent_index(s, l, out_table, index);
@@ -468,6 +513,11 @@ inline std::string check_log(const Outcome& o, const std::vector<Input>& inputs,
       ++k;
     } else if (next_is(early)) {
       if (code_error) return "early end reported after an out of range code ended the data";
+      ++k;
+    }
+    const std::string more = in.name + " holds more than one image; only its first image is merged";
+    if (l.more_images) {
+      if (!next_is(more)) return "missing warning \"" + more + "\"; log: " + o.log;
       ++k;
     }
   }
@@ -498,10 +548,12 @@ inline std::string check_output(const Outcome& o, const std::vector<Input>& inpu
     const Frame& f = g.frames[i];
     const std::string which = "frame " + std::to_string(i) + " (" + inputs[i].name + "): ";
     std::vector<std::string> blocks;
-    if (s.delay >= 0 || s.transparent_colour >= 0) {
-      unsigned index = 0;
+    // Without a transparent colour of its own the frame keeps its input's.
+    const bool transparent = s.transparent_colour >= 0 || l.transparent >= 0;
+    if (s.delay >= 0 || transparent) {
+      unsigned index = l.transparent >= 0 ? static_cast<unsigned>(l.transparent) : 0;
       if (s.transparent_colour >= 0) transparent_index(s, l, out_table, index);
-      blocks.push_back(control_block(s, index));
+      blocks.push_back(control_block(s, transparent, index));
     }
     if (i == 0 && s.loop_count >= 0) blocks.push_back(loop_block(s));
     if (f.extensions.size() != blocks.size()) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 #include "args/args.h"
@@ -164,6 +165,13 @@ TEST(ResponseFiles, Expansion) {
   fs.files["nul"] = std::string("a.gif\0junk\nb.gif\n", 17);
   fs.files["long"] = std::string(600, 'x') + "\n" + std::string(510, 'y');
   fs.files["bad"] = "<unreadable>";
+  fs.files["bom"] =
+      "\xEF\xBB\xBF"
+      "a.gif\r\nb.gif\r\n";
+  fs.files["bom-later"] =
+      "a.gif\n\xEF\xBB\xBF"
+      "b.gif\n";
+  fs.files["blank-end"] = "a.gif\n\n\n";
   const struct {
     const char* name;
     std::vector<Arg> in;
@@ -171,10 +179,19 @@ TEST(ResponseFiles, Expansion) {
   } cases[] = {
       {"lines in place of the argument",
        args_of({"z", "x.gif", "@list", "y.gif"}),
-       {"z", "x.gif", "a.gif", "", "-100", "b.gif", "y.gif"}},
+       {"z", "x.gif", "a.gif", "-100", "b.gif", "y.gif"}},
       {"CR LF line ends",
        args_of({"z", "x.gif", "@crlf", "y.gif"}),
-       {"z", "x.gif", "a.gif", "", "-100", "b.gif", "y.gif"}},
+       {"z", "x.gif", "a.gif", "-100", "b.gif", "y.gif"}},
+      {"empty lines at the end are skipped", args_of({"z", "@blank-end"}), {"z", "a.gif"}},
+      {"a byte-order mark at the start is dropped",
+       args_of({"z", "@bom"}),
+       {"z", "a.gif", "b.gif"}},
+      {"a byte-order mark elsewhere stays",
+       args_of({"z", "@bom-later"}),
+       {"z", "a.gif",
+        "\xEF\xBB\xBF"
+        "b.gif"}},
       {"a last line without a line feed", args_of({"z", "@noend"}), {"z", "a.gif", "b.gif"}},
       {"a final 0x1A is dropped", args_of({"z", "@ctrlz"}), {"z", "a.gif", "b.gif"}},
       {"a lone carriage return stays", args_of({"z", "@lone-cr"}), {"z", "a\r.gif"}},
@@ -263,7 +280,7 @@ TEST_F(Expansion, PatternWithAColonInTheName) {
 }
 
 TEST_F(Expansion, DirectoryFoundByPatternIsRefused) {
-  ASSERT_EQ(system(("mkdir " + dir_.path() + "/d.gif").c_str()), 0);
+  std::filesystem::create_directory(dir_.path() + "/d.gif");
   const auto r = fixture::zoetrix({"*.gif"}, here());
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("Can't open d.gif for reading.\n"), std::string::npos) << r.err;
@@ -278,11 +295,15 @@ TEST_F(Expansion, ResponseFileWithOptions) {
   EXPECT_EQ(merged_names(r.err), (Strings{"b.gif", "a.gif"}));
 }
 
-TEST_F(Expansion, EmptyLineInAListIsAnEmptyFileName) {
-  dir_.write("gap.lst", "a.gif\n\nb.gif\n");
-  const auto r = fixture::zoetrix({"@gap.lst"}, here());
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("Merging  ...\nCan't open  for reading.\n"), std::string::npos) << r.err;
+// As an editor saves a list: a byte-order mark, and an empty last line.
+TEST_F(Expansion, ListFromAnEditor) {
+  dir_.write("saved.lst",
+             "\xEF\xBB\xBF"
+             "a.gif\r\n\r\nb.gif\r\n\r\n");
+  const auto r = fixture::zoetrix({"@saved.lst"}, here());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(merged_names(r.err), (Strings{"a.gif", "b.gif"}));
+  EXPECT_EQ(r.out, fixture::zoetrix({"a.gif", "b.gif"}, here()).out);
 }
 
 TEST_F(Expansion, EmptyResponseFileAloneGivesUsage) {

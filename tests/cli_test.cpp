@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/cli.h"
 #include "support/gif_fixture.h"
+#include "support/usage_text.h"
 
 namespace {
 
@@ -16,9 +19,21 @@ using fixture::kImageB;
 
 const Bytes kUsageStart =
     "\nUsage:\nzoetrix [-<r>,<g>,<b>] [-<delay>] [-l<loops>] [-d<disp>] *.gif > anim.gif\n\n";
+const Bytes kUsage = "\n" + fixture::kUsage;
 
 using fixture::lines_after_banner;
-using Cli = fixture::TwoFiles;
+
+// b.gif's 1x2 frame on a.gif's 2x1 screen.
+class Cli : public fixture::TwoFiles {
+ protected:
+  void SetUp() override {
+    TwoFiles::SetUp();
+    kOutsideB = "Frame of " + b_ +
+                " is 1x2 at 0,0 and reaches outside the 2x1 screen; viewers "
+                "cut it off";
+  }
+  Bytes kOutsideB;
+};
 
 TEST_F(Cli, NoArgumentsGivesUsage) {
   const auto r = fixture::zoetrix({});
@@ -28,20 +43,100 @@ TEST_F(Cli, NoArgumentsGivesUsage) {
   EXPECT_EQ(r.err.substr(r.err.size() - 2), "\n\n");
 }
 
-TEST_F(Cli, OptionsOnlyWriteTheTrailer) {
-  const auto r = fixture::zoetrix({"-100"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, ";");
-  EXPECT_EQ(lines_after_banner(r.err), (std::vector<Bytes>{"Delay: 100 (1.00 secs)"}));
+// The command line is read and checked as a whole before anything is
+// written: a bad option, an unknown one, a file that cannot be opened, or no
+// file at all ends the run with standard output empty.
+TEST_F(Cli, CommandLineCheckedBeforeAnythingIsWritten) {
+  const std::string dir = dir_.path() + "/frames.d";
+  std::filesystem::create_directory(dir);
+  const std::string options_only = dir_.write("options.lst", "-l0\n-100\n");
+  const std::string missing = dir_.path() + "/missing.gif";
+  const Bytes nothing =
+      "Nothing to merge: the command line names no GIF file; name the files after the options, "
+      "for example: zoetrix -100 *.gif > anim.gif\n";
+  const Bytes unknown =
+      "Unknown option -x: the options are listed below; a file name that begins with '-' can "
+      "be given as ./-x\n" +
+      kUsage;
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    Bytes err;  // after the banner
+  } cases[] = {
+      {"options only", {"-l0"}, nothing},
+      {"several options only", {"-100", "-d1", "-0,0,0"}, nothing},
+      {"a response file of options only", {"@" + options_only}, nothing},
+      {"an unknown option between files", {a_, "-x", b_}, unknown},
+      {"an unknown option after the files", {a_, b_, "-x"}, unknown},
+      {"a delay out of range",
+       {a_, "-70000", b_},
+       "Bad option -70000: the delay 70000 is too large; a delay is 0 to 65535 hundredths of a "
+       "second; see zoetrix --help\n"},
+      {"a disposal out of range after the files",
+       {a_, b_, "-d9"},
+       "Bad option -d9: the disposal 9 is too large; a disposal is 0 to 7: 0 none, 1 leave the "
+       "frame, 2 restore the background, 3 restore what was there before; see zoetrix --help\n"},
+      {"a colour of two components",
+       {"-5,6", a_},
+       "Bad option -5,6: a transparent colour has three components, not 2; write -R,G,B with "
+       "each component 0 to 255; see zoetrix --help\n"},
+      {"a missing file among others",
+       {a_, missing, b_},
+       "Can't open " + missing + " for reading.\n"},
+      {"a directory", {a_, dir}, "Can't open " + dir + " for reading.\n"},
+      {"an empty name", {"-10", a_, ""}, "Can't open  for reading.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = fixture::zoetrix(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(fixture::after_banner(r.err), c.err);
+  }
 }
 
-TEST_F(Cli, UnknownOptionAfterFilesGivesUsageAndStatus1) {
-  const auto r = fixture::zoetrix({a_, "-x", b_});
-  EXPECT_EQ(r.status, 1);
-  // a.gif stays written; no trailer follows.
-  EXPECT_EQ(r.out, kHeaderA + kDefaultControl + kImageA);
-  EXPECT_NE(r.err.find(kUsageStart), Bytes::npos);
-  EXPECT_EQ(r.err.find("Merging " + b_), Bytes::npos);
+// Options that cannot change any frame are echoed and warned of; the run
+// goes on.
+TEST_F(Cli, OptionsWithoutEffectAreWarnedOf) {
+  const auto r = fixture::zoetrix({"-100", a_, "-l0", "-20", b_, "-d1", "-5"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kHeaderA + fixture::control(0x08, 100, 0) + kImageA +
+                       fixture::control(0x08, 20, 0) + kImageB + ";");
+  EXPECT_EQ(lines_after_banner(r.err),
+            (std::vector<Bytes>{
+                "Delay: 100 (1.00 secs)", "Merging " + a_ + " ...", "Loops: 0",
+                "-l0 stands after the first file and has no effect; a loop count must come "
+                "before the first file",
+                "Delay: 20 (0.20 secs)", "Merging " + b_ + " ...", kOutsideB, "DisposalMode: 1",
+                "-d1 stands after the last file and has no effect; an option applies to the "
+                "files named after it",
+                "Delay: 5 (0.05 secs)",
+                "-5 stands after the last file and has no effect; an option applies to the "
+                "files named after it"}));
+}
+
+// An input that is the very file standard output writes to (found by
+// identity, whatever the path) is left out; if nothing else is left, there
+// is nothing to merge.
+TEST_F(Cli, TheOutputFileIsNoInput) {
+  fixture::RunOptions to_file;
+  to_file.stdout_path = dir_.path() + "/anim.gif";
+  const std::string other_path = dir_.path() + "/./anim.gif";
+  const auto r = fixture::zoetrix({a_, other_path, b_}, to_file);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(fixture::read_file(to_file.stdout_path),
+            kHeaderA + kDefaultControl + kImageA + kDefaultControl + kImageB + ";");
+  EXPECT_EQ(lines_after_banner(r.err),
+            (std::vector<Bytes>{
+                "Leaving out " + other_path + ": it is the file the animation is being written to",
+                "Merging " + a_ + " ...", "Merging " + b_ + " ...", kOutsideB}));
+
+  const auto alone = fixture::zoetrix({to_file.stdout_path}, to_file);
+  EXPECT_EQ(alone.status, 1);
+  EXPECT_EQ(fixture::read_file(to_file.stdout_path), "");
+  EXPECT_EQ(lines_after_banner(alone.err).back(),
+            "Nothing to merge: the command line names no GIF file; name the files after the "
+            "options, for example: zoetrix -100 *.gif > anim.gif");
 }
 
 TEST_F(Cli, MergesFilesInOrder) {
@@ -54,15 +149,13 @@ TEST_F(Cli, MergesFilesInOrder) {
   EXPECT_EQ(r.out, kHeaderA + kDefaultControl + kImageA + kDefaultControl + kImageB +
                        kDefaultControl + image_a_later + ";");
   EXPECT_EQ(lines_after_banner(r.err),
-            (std::vector<Bytes>{"Merging " + a_ + " ...", "Merging " + b_ + " ...",
+            (std::vector<Bytes>{"Merging " + a_ + " ...", "Merging " + b_ + " ...", kOutsideB,
                                 "Merging " + a_ + " ..."}));
 }
 
-// Every fatal stop: its one message, status 1, and the output as written
-// up to it, without a trailer.
+// Every stop met while merging: its one message, status 1, and the output
+// as written up to it, without a trailer.
 TEST_F(Cli, FatalStops) {
-  const std::string dir = dir_.path() + "/frames.d";
-  ASSERT_EQ(system(("mkdir " + dir).c_str()), 0);
   const std::string not_gif = dir_.write("note.txt", "hello, world\n");
   const std::string cut = dir_.write("cut.gif", fixture::kA.substr(0, 31));
   const std::string header_only = dir_.write("header.gif", fixture::kA.substr(0, 19) + ";");
@@ -74,10 +167,6 @@ TEST_F(Cli, FatalStops) {
     Bytes out;
     Bytes message;
   } cases[] = {
-      {{a_, dir_.path() + "/missing.gif"},
-       kHeaderA + kDefaultControl + kImageA,
-       "Can't open " + dir_.path() + "/missing.gif for reading."},
-      {{a_, dir}, kHeaderA + kDefaultControl + kImageA, "Can't open " + dir + " for reading."},
       {{dir_.path() + "/" + longname},
        "",
        "Can't open " + dir_.path() + "/" + longname + " for reading."},
@@ -98,7 +187,9 @@ TEST_F(Cli, FatalStops) {
     const auto lines = lines_after_banner(r.err);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), c.message);
-    EXPECT_EQ(lines.size(), c.args.size() + 1);  // a "Merging" line per file, then the message
+    // A "Merging" line per file begun, then the message; a file that cannot
+    // be opened is found before any is begun.
+    EXPECT_EQ(lines.size(), c.out.empty() ? 1 : c.args.size() + 1);
   }
 }
 
@@ -119,7 +210,7 @@ TEST_F(Cli, WarningsLetTheRunGoOn) {
                 "Merging " + early + " ...", "Image data of " + early + " ends before its end code",
                 "Merging " + tail + " ...",
                 "Image data of " + tail + " is cut short after its end code; block closed",
-                "Merging " + b_ + " ..."}));
+                "Merging " + b_ + " ...", kOutsideB}));
 }
 
 TEST_F(Cli, WriteFailureIsReported) {

@@ -26,16 +26,19 @@ TEST_F(ControlBlocks, WorkedExample) {
                        control(0x09, 20, 3) + kImageB + ";");
   EXPECT_EQ(r.out.size(), 97u);
   EXPECT_EQ(r.err.rfind("=== Zoetrix Rev 1.32", 0), 0u) << r.err;
-  EXPECT_EQ(fixture::lines_after_banner(r.err),
-            (Lines{"Delay: 20 (0.20 secs)", "Loops: 0", "Transparency: 255 255 0",
-                   "Merging " + a_ + " ...",
-                   "Transparent not matched fully, col #1 (255,255,255) used now",
-                   "Merging " + b_ + " ..."}));
+  EXPECT_EQ(
+      fixture::lines_after_banner(r.err),
+      (Lines{
+          "Delay: 20 (0.20 secs)", "Loops: 0", "Transparency: 255 255 0", "Merging " + a_ + " ...",
+          "Transparent not matched fully, col #1 (255,255,255) used now", "Merging " + b_ + " ...",
+          "Frame of " + b_ +
+              " is 1x2 at 0,0 and reaches outside the 2x1 screen; viewers cut it off"}));
 }
 
 // Each case gives the arguments before and between the two files, and the
 // blocks in front of each frame. a.gif is black and white; b.gif is red,
-// green, blue and yellow.
+// green, blue and yellow. (b.gif's frame reaches outside a.gif's screen;
+// that warning is checked elsewhere and left out here.)
 TEST_F(ControlBlocks, OptionTable) {
   struct Case {
     const char* name;
@@ -43,29 +46,11 @@ TEST_F(ControlBlocks, OptionTable) {
     Bytes blocks_a, blocks_b;
     Bytes messages;  // after the option echo, "Merging" lines left out
   };
-  const Bytes none;
+  const Bytes kOutside =
+      "Frame of " + b_ + " is 1x2 at 0,0 and reaches outside the 2x1 screen; viewers cut it off";
   const Case cases[] = {
       {"defaults", {}, {}, kDefaultControl, kDefaultControl, ""},
       {"delay 0", {"-0"}, {}, control(0x08, 0, 0), control(0x08, 0, 0), ""},
-      {"delay keeps its low 16 bits",
-       {"-70000"},
-       {},
-       control(0x08, 70000, 0),
-       control(0x08, 70000, 0),
-       ""},
-      {"delay 4294967295 reads back as -1: no block", {"-4294967295"}, {}, none, none, ""},
-      {"delay 4294967296 reads back as 0",
-       {"-4294967296"},
-       {},
-       control(0x08, 0, 0),
-       control(0x08, 0, 0),
-       ""},
-      {"a negative delay with transparency",
-       {"--1", "-0,0,0"},
-       {},
-       control(0x09, 0xFFFF, 0),
-       control(0x09, 0xFFFF, 0),
-       "Transparent not matched fully, col #0 (255,0,0) used now\n"},
       {"disposal 3", {"-d3"}, {}, control(0x0C, 50, 0), control(0x0C, 50, 0), ""},
       {"disposal 3 with transparency",
        {"-d3", "-255,255,255"},
@@ -73,38 +58,20 @@ TEST_F(ControlBlocks, OptionTable) {
        control(0x0D, 50, 1),
        control(0x0D, 50, 3),
        "Transparent not matched fully, col #3 (255,255,0) used now\n"},
-      {"disposal 9 reaches the reserved bits",
-       {"-d9"},
-       {},
-       control(0x24, 50, 0),
-       control(0x24, 50, 0),
-       ""},
-      {"disposal -1 sets the high bits",
-       {"-d-1"},
-       {},
-       control(0xFC, 50, 0),
-       control(0xFC, 50, 0),
-       ""},
       {"loop forever", {"-l0"}, {}, kDefaultControl + loop_block(0), kDefaultControl, ""},
       {"loop 1000 times", {"-l1000"}, {}, kDefaultControl + loop_block(1000), kDefaultControl, ""},
-      {"loop count keeps its low 16 bits",
-       {"-l65537"},
-       {},
-       kDefaultControl + loop_block(1),
-       kDefaultControl,
-       ""},
-      {"negative loop count: no block", {"-l-1"}, {}, kDefaultControl, kDefaultControl, ""},
-      {"loop block in place of a missing control block",
-       {"-4294967295", "-l0"},
-       {},
-       loop_block(0),
-       none,
-       ""},
       {"a loop option after the first file has no effect",
        {},
        {"-l0"},
        kDefaultControl,
        kDefaultControl,
+       "-l0 stands after the first file and has no effect; a loop count must come before the "
+       "first file\n"},
+      {"the largest values",
+       {"-65535", "-d7", "-l65535"},
+       {},
+       control(0x1C, 65535, 0) + loop_block(65535),
+       control(0x1C, 65535, 0),
        ""},
       {"an option between files changes only the later one",
        {"-100"},
@@ -124,26 +91,6 @@ TEST_F(ControlBlocks, OptionTable) {
        control(0x09, 50, 0),
        control(0x09, 50, 0),
        "Transparent not matched fully, col #0 (255,0,0) used now\n"},
-      {"a component above 255 spills into the next",
-       {"-256,0,0"},
-       {},
-       control(0x09, 50, 0),
-       control(0x09, 50, 1),
-       "Transparent not matched fully, col #0 (0,0,0) used now\n"
-       "Transparent not matched fully, col #1 (0,255,0) used now\n"},
-      {"nothing within reach leaves entry 0",
-       {"-0,0,2000"},
-       {},
-       control(0x09, 50, 0),
-       control(0x09, 50, 0),
-       "Transparent not matched fully, col #0 (0,0,0) used now\n"
-       "Transparent not matched fully, col #0 (255,0,0) used now\n"},
-      {"blue of 32768 makes the colour negative: none",
-       {"-0,0,32768"},
-       {},
-       kDefaultControl,
-       kDefaultControl,
-       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,7 +106,7 @@ TEST_F(ControlBlocks, OptionTable) {
       const bool echo = line.rfind("Merging ", 0) == 0 || line.rfind("Delay: ", 0) == 0 ||
                         line.rfind("Loops: ", 0) == 0 || line.rfind("Transparency: ", 0) == 0 ||
                         line.rfind("DisposalMode: ", 0) == 0;
-      if (!echo) messages += line + "\n";
+      if (!echo && line != kOutside) messages += line + "\n";
     }
     EXPECT_EQ(messages, c.messages);
   }

@@ -124,22 +124,30 @@ TEST(Decoder, FramesAreTheInputsFirstImages) {
     EXPECT_TRUE(f.has_control);
     EXPECT_EQ(f.delay, 7);
     EXPECT_EQ(f.disposal, 1);
-    EXPECT_EQ(f.transparent, -1);
+    // No transparency option: the input's own transparent index stays.
+    EXPECT_EQ(f.transparent, expected[i].transparent);
   }
+  EXPECT_EQ(out.frames[1].transparent, 3);
+}
+
+// A 4x1 image of the four colours of `table`, its global colour table.
+fixture::GifSpec four_pixels(std::vector<Rgb> table) {
+  fixture::GifSpec g;
+  g.width = 4;
+  g.global_table = fixture::palette(std::move(table), 1);
+  fixture::ImageSpec im;
+  im.width = 4;
+  im.pixels = {0, 1, 2, 3};
+  im.lzw.min_code_size = 2;
+  g.images.push_back(im);
+  return g;
 }
 
 // Transparency as a decoder sees it, for a frame with a global table and
 // for one whose colours are only in a local table.
 TEST(Decoder, TransparentIndexAndLoopCount) {
   fixture::TempDir dir;
-  fixture::GifSpec global;
-  global.width = 4;
-  global.global_table = fixture::palette({{0, 0, 0}, {1, 2, 3}, {9, 9, 9}, {1, 2, 3}}, 1);
-  fixture::ImageSpec im;
-  im.width = 4;
-  im.pixels = {0, 1, 2, 3};
-  im.lzw.min_code_size = 2;
-  global.images.push_back(im);
+  const fixture::GifSpec global = four_pixels({{0, 0, 0}, {1, 2, 3}, {9, 9, 9}, {1, 2, 3}});
   fixture::GifSpec local = global;
   local.global_table.reset();
   local.images[0].local_table = fixture::palette({{5, 5, 5}, {7, 7, 7}, {1, 2, 3}, {0, 0, 0}}, 1);
@@ -158,6 +166,49 @@ TEST(Decoder, TransparentIndexAndLoopCount) {
   EXPECT_EQ(out.frames[1].transparent, 2);
   EXPECT_EQ(out.frames[1].disposal, 0);
   EXPECT_EQ(out.frames[1].delay, 0);
+}
+
+// Without a transparency option a frame keeps the transparent index of the
+// last graphic control block before its input's first image; delay and
+// disposal still come from the options. With the option, the option decides.
+TEST(Decoder, InputTransparencyIsKept) {
+  fixture::TempDir dir;
+  const fixture::GifSpec g = four_pixels({{0, 0, 0}, {1, 2, 3}, {9, 9, 9}, {250, 0, 0}});
+  const struct {
+    const char* name;
+    fixture::Bytes before_image;
+    std::vector<std::string> options;
+    int transparent;
+  } cases[] = {
+      {"marked index kept", fixture::graphic_control(0x09, 10, 2), {}, 2},
+      {"the last control block counts",
+       fixture::graphic_control(0x01, 0, 1) + fixture::comment("x") +
+           fixture::graphic_control(0x01, 0, 3),
+       {},
+       3},
+      {"a last block without transparency means none",
+       fixture::graphic_control(0x01, 0, 1) + fixture::graphic_control(0x00, 0, 2),
+       {},
+       -1},
+      {"no control block, no transparency", "", {}, -1},
+      {"the option decides", fixture::graphic_control(0x09, 10, 2), {"-1,2,3"}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixture::GifSpec input = g;
+    input.before_image = c.before_image;
+    std::vector<std::string> args = {"-25", "-d1"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(dir.write("in.gif", fixture::make_gif(input)));
+    const auto r = fixture::zoetrix(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto out = fixture::decode_gif(r.out);
+    ASSERT_TRUE(out.ok) << out.error;
+    ASSERT_EQ(out.frames.size(), 1u);
+    EXPECT_EQ(out.frames[0].transparent, c.transparent);
+    EXPECT_EQ(out.frames[0].delay, 25);
+    EXPECT_EQ(out.frames[0].disposal, 1);
+  }
 }
 
 }  // namespace

@@ -25,27 +25,52 @@
 #include "support/decode.h"
 #include "support/gif_fixture.h"
 #include "support/run.h"
+#include "support/usage_text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using fixture::Bytes;
 
-// The usage text as --help prints it.
+// The help text --help prints.
 const Bytes kHelp =
-    "Usage:\nzoetrix [-<r>,<g>,<b>] [-<delay>] [-l<loops>] [-d<disp>] *.gif > anim.gif\n\n"
-    "   -<r>,<g>,<b>   set transparency, ie -192,192,192, default: no transparency\n"
-    "   -<delay>       set delay of between images in 1/100th secs, ie -100\n"
-    "                      default 50 (0.5secs)\n"
-    "   -l<loops>      set loop counter, ie -l0 (ever) or -l1000, default no loops\n"
-    "   -d<disposal>   set disposal 0 = no action, 1 = no dispose,\n"
-    "                               2 = restore background, 3 = restore previous\n"
-    "                      default 2\n"
-    "\n   You have to use 'clean'-GIFs! For secure use 87a-GIFs like XV and Corel-Draw\n"
-    "   normaly generates. With Paint-Shop-Pro 3.1 it doesn't work!\n"
-    "   For more Information look at\n"
-    "          https://zoetrix.example.org/\n"
-    "\n";
+    "Usage: zoetrix [OPTION | FILE]... > anim.gif\n"
+    "\n"
+    "Turns the first image of each GIF FILE into one frame of an animated GIF89a\n"
+    "written to standard output. Colour tables and compressed image data are\n"
+    "copied as they are, never decoded. An option takes effect for the files\n"
+    "named after it.\n"
+    "\n"
+    "Options:\n"
+    "  -DELAY       delay after each frame in hundredths of a second, 0 to 65535\n"
+    "               (default 50); example: -100 waits one second\n"
+    "  -R,G,B       transparent colour, each component 0 to 255, matched to the\n"
+    "               nearest colour of each frame's table (default: the transparent\n"
+    "               colour the input itself marks, if any); example: -255,255,255\n"
+    "  -lLOOPS      loop count, 0 to 65535, 0 loops for ever; only before the first\n"
+    "               file (default: no loop block, the animation plays once);\n"
+    "               example: -l0\n"
+    "  -dDISPOSAL   what a viewer does with a frame before the next one, 0 to 7:\n"
+    "               0 nothing said, 1 leave it, 2 restore the background, 3 restore\n"
+    "               what was there before (default 2); example: -d1\n"
+    "  @LIST        read arguments from the file LIST, one per line, options too;\n"
+    "               example: @frames.lst\n"
+    "  --help       show this help and exit\n"
+    "  --version    show the version and exit\n"
+    "\n"
+    "Patterns such as 'frames/*.gif' that reach zoetrix unexpanded are expanded\n"
+    "in name order. A file name that begins with '-' can be given as ./-name.\n"
+    "\n"
+    "Examples:\n"
+    "  zoetrix -100 -l0 *.gif > anim.gif\n"
+    "  zoetrix -20 intro.gif -100 pause.gif -20 outro*.gif > show.gif\n"
+    "\n"
+    "Exit status: 0 when the animation was written, 1 on any error, 255 when a\n"
+    "response file cannot be read.\n"
+    "\n"
+    "More: man zoetrix\n";
+
+using fixture::kUsage;
 
 const Bytes kVersion = "zoetrix 1.32\n";
 
@@ -132,9 +157,9 @@ INSTANTIATE_TEST_SUITE_P(
                     AnswerCase{"FromAResponseFile", {"@help.txt"}, kHelp}),
     case_name<AnswerCase>);
 
-// With no arguments, or a bad option, the same usage text goes to standard
-// error after the banner and an empty line.
-TEST(HelpText, UsageOnStandardErrorIsTheSameText) {
+// With no arguments, or an unknown option, the usage text goes to standard
+// error after the banner (or the line naming the option) and an empty line.
+TEST(HelpText, UsageOnStandardErrorAfterAnEmptyLine) {
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -145,8 +170,8 @@ TEST(HelpText, UsageOnStandardErrorIsTheSameText) {
     SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args.back());
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, "");
-    ASSERT_GT(r.err.size(), kHelp.size());
-    EXPECT_EQ(r.err.substr(r.err.size() - kHelp.size() - 2), "\n\n" + kHelp);
+    ASSERT_GT(r.err.size(), kUsage.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - kUsage.size() - 2), "\n\n" + kUsage);
     EXPECT_EQ(r.err.rfind("=== Zoetrix Rev 1.32 ===", 0), 0u);
   }
 }
@@ -284,13 +309,14 @@ TerminalRun run_on_terminal(const std::vector<std::string>& args, const std::str
   return result;
 }
 
-// The banner, as a run with its output on a pipe shows it.
+// The banner, as a run with its output on a pipe shows it: three lines.
 Bytes banner(const Workspace& ws) {
-  const auto r = ws.run({"-20"});
-  const Bytes echo = "Delay: 20 (0.20 secs)\n";
-  EXPECT_GT(r.err.size(), echo.size());
-  EXPECT_EQ(r.err.substr(r.err.size() - echo.size()), echo);
-  return r.err.substr(0, r.err.size() - echo.size());
+  const auto r = ws.run({"a.gif"});
+  std::size_t end = 0;
+  for (int i = 0; i < 3; ++i)
+    end = r.err.find('\n', end) + 1;
+  EXPECT_EQ(r.err.rfind("=== Zoetrix Rev ", 0), 0u) << r.err;
+  return r.err.substr(0, end);
 }
 
 struct TerminalCase {
@@ -327,7 +353,6 @@ INSTANTIATE_TEST_SUITE_P(Terminal, TerminalRefusal,
                                          // Options are not even echoed.
                                          TerminalCase{"FileAfterOptions",
                                                       {"-20", "-l0", "-d1", "a.gif"}},
-                                         TerminalCase{"FileBeforeABadOption", {"a.gif", "-x"}},
                                          TerminalCase{"FilesFromAResponseFile", {"@files.txt"}},
                                          TerminalCase{"FilesFromAPattern", {"*.gif"}}),
                          case_name<TerminalCase>);
@@ -341,7 +366,8 @@ void PrintTo(const UnchangedCase& c, std::ostream* os) {
   print_case(c, os);
 }
 
-// Runs that name no file behave on a terminal exactly as on a pipe.
+// Runs that name no file, or whose command line is refused, behave on a
+// terminal exactly as on a pipe.
 class TerminalUnchanged : public testing::TestWithParam<UnchangedCase> {};
 
 TEST_P(TerminalUnchanged, SameAsOnAPipe) {
@@ -358,8 +384,10 @@ TEST_P(TerminalUnchanged, SameAsOnAPipe) {
 
 INSTANTIATE_TEST_SUITE_P(
     Terminal, TerminalUnchanged,
-    testing::Values(UnchangedCase{"OptionsOnly", {"-20", "-l0", "-192,192,192"}, 0},
-                    UnchangedCase{"OptionsFromAResponseFile", {"@options.txt"}, 0},
+    testing::Values(UnchangedCase{"OptionsOnly", {"-20", "-l0", "-192,192,192"}, 1},
+                    UnchangedCase{"OptionsFromAResponseFile", {"@options.txt"}, 1},
+                    UnchangedCase{"FileBeforeAnUnknownOption", {"a.gif", "-x"}, 1},
+                    UnchangedCase{"FileAfterABadOption", {"-d9", "a.gif"}, 1},
                     UnchangedCase{"NoArguments", {}, 0}, UnchangedCase{"Help", {"--help"}, 0},
                     UnchangedCase{"Version", {"--version"}, 0},
                     UnchangedCase{"HelpWithAFile", {"a.gif", "--help"}, 0},

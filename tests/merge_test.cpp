@@ -56,7 +56,11 @@ TEST(HeaderMerge, WorkedExample) {
   EXPECT_EQ(m.out, fixture::kHeaderA + fixture::control(0x09, 20, 1) + fixture::loop_block(0) +
                        fixture::kImageA + fixture::control(0x09, 20, 3) + fixture::kImageB + ";");
   EXPECT_EQ(m.out.size(), 97u);
-  EXPECT_EQ(m.log, "Transparent not matched fully, col #1 (255,255,255) used now\n");
+  // b.gif's 1x2 image stands on a.gif's 2x1 screen.
+  EXPECT_EQ(m.log,
+            "Transparent not matched fully, col #1 (255,255,255) used now\n"
+            "Frame of f.gif is 1x2 at 0,0 and reaches outside the 2x1 screen; viewers cut it "
+            "off\n");
 }
 
 fixture::Rgb grey(int v) {
@@ -64,14 +68,15 @@ fixture::Rgb grey(int v) {
   return {c, c, c};
 }
 
-// A GIF whose image has `pixels` (indices below 4) and is encoded at code size 2.
+// A GIF whose 2-pixel wide image has `pixels` (indices below 4) and is
+// encoded at code size 2, on a screen one pixel wider and higher.
 fixture::GifSpec small_gif(std::vector<std::uint8_t> pixels) {
   fixture::GifSpec g;
-  g.width = 2;
-  g.height = static_cast<std::uint16_t>(pixels.size() / 2);
+  g.width = 3;
+  g.height = static_cast<std::uint16_t>(pixels.size() / 2 + 1);
   fixture::ImageSpec im;
   im.width = 2;
-  im.height = g.height;
+  im.height = static_cast<std::uint16_t>(g.height - 1);
   im.pixels = std::move(pixels);
   im.lzw.min_code_size = 2;
   g.images.push_back(im);
@@ -131,8 +136,8 @@ TEST(HeaderMerge, ColourTablesTravelWithTheirFrames) {
     std::vector<fixture::GifSpec> inputs;
     Bytes expected;
   };
-  const Bytes screen("\x02\x00\x02\x00\x81\x00\x00", 7);
-  const Bytes bare_screen("\x02\x00\x02\x00\x00\x00\x00", 7);
+  const Bytes screen("\x03\x00\x03\x00\x81\x00\x00", 7);
+  const Bytes bare_screen("\x03\x00\x03\x00\x00\x00\x00", 7);
   const Case cases[] = {
       {"a later file's global table becomes its local table",
        {first, global_only},
@@ -204,19 +209,42 @@ TEST(HeaderMerge, SkipsWhatStandsBeforeTheImage) {
   }
 }
 
-TEST(HeaderMerge, OnlyTheFirstImageIsRead) {
-  fixture::GifSpec g = small_gif({1, 0, 0, 1});
-  g.global_table = fixture::palette({grey(0), grey(255)}, 0);
-  g.images.push_back(g.images[0]);
-  g.after_images = ";trailing bytes that are never read";
-  const Bytes file = fixture::make_gif(g);
-  fixture::GifSpec one = g;
-  one.images.pop_back();
+// Only the first image is merged. What follows its data is looked at only
+// through extension blocks, up to the next image separator or the trailer;
+// a second image is warned of.
+TEST(HeaderMerge, OnlyTheFirstImageIsMerged) {
+  fixture::GifSpec one = small_gif({1, 0, 0, 1});
+  one.global_table = fixture::palette({grey(0), grey(255)}, 0);
   one.after_images = "";
-  const Merged m = merge({file});
-  ASSERT_FALSE(m.stop);
-  EXPECT_EQ(m.out, merge({fixture::make_gif(one)}).out);
-  EXPECT_EQ(m.unread, file.size() - fixture::make_gif(one).size());
+  const Bytes image = fixture::make_gif(one);
+  const Bytes second = fixture::make_gif(one).substr(19);  // from its separator
+  const Bytes warning = "f.gif holds more than one image; only its first image is merged\n";
+  const struct {
+    const char* name;
+    Bytes after;
+    std::size_t looked_at;  // bytes of `after` read
+    Bytes log;
+  } cases[] = {
+      {"a second image", second + ";", 1, warning},
+      {"extensions, then a second image",
+       fixture::comment("next") + fixture::graphic_control(0x08, 5, 0) + second + ";",
+       fixture::comment("next").size() + 9, warning},
+      {"the trailer", ";more bytes", 1, ""},
+      {"extensions, then the trailer", fixture::comment("end") + ";x",
+       fixture::comment("end").size() + 1, ""},
+      {"a stray byte", "\x01" + second, 1, ""},
+      {"nothing", "", 0, ""},
+      {"an extension cut short", Bytes("\x21\xFE\x05") + "ab", 5, ""},
+  };
+  const Bytes plain = merge({image}).out;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Merged m = merge({image + c.after});
+    ASSERT_FALSE(m.stop) << m.stop->message;
+    EXPECT_EQ(m.out, plain);
+    EXPECT_EQ(m.unread, c.after.size() - c.looked_at);
+    EXPECT_EQ(m.log, c.log);
+  }
 }
 
 // A malformed header stops the run with one message, status 1, and no

@@ -1,110 +1,118 @@
-// Option reading and echo, run in process.
+// Reading options: what each valid one sets and echoes, and every way one is
+// refused.
 
 #include <gtest/gtest.h>
 
-#include "driver/run.h"
-#include "platform/posix_platform.h"
+#include "base/stop.h"
+#include "driver/options.h"
 
 namespace {
 
-TEST(ScanOption, ReadsNumbersModulo2To32) {
+using zoetrix::Option;
+
+TEST(Options, ValidValuesSetAndEcho) {
   const struct {
     const char* arg;
-    const char* pattern;
-    int converted;
-    std::vector<std::int32_t> values;
+    const char* echo;
+    zoetrix::RunSettings settings;  // what the option makes of the defaults
   } cases[] = {
-      {"-100", "-%u", 1, {100}},
-      {"-4294967295", "-%u", 1, {-1}},
-      {"-4294967296", "-%u", 1, {0}},
-      {"-99999999999", "-%u", 1, {1215752191}},
-      {"--5", "-%u", 1, {-5}},
-      {"-+7", "-%u", 1, {7}},
-      {"- \t12", "-%u", 1, {12}},
-      {"-12abc", "-%u", 1, {12}},
-      {"-5,6", "-%u,%u,%u", 2, {5, 6}},
-      {"-5, 6,7", "-%u,%u,%u", 3, {5, 6, 7}},
-      {"-5 ,6,7", "-%u,%u,%u", 1, {5}},
-      {"-192,192,192", "-%u,%u,%u", 3, {192, 192, 192}},
-      {"-l5", "-%u", 0, {}},
-      {"-l-3", "-l%d", 1, {-3}},
-      {"-d", "-d%d", 0, {}},
-      {"-", "-%u", 0, {}},
-      {"x100", "-%u", 0, {}},
+      {"-100", "Delay: 100 (1.00 secs)\n", {100, -1, 2, -1}},
+      {"-0", "Delay: 0 (0.00 secs)\n", {0, -1, 2, -1}},
+      {"-007", "Delay: 7 (0.07 secs)\n", {7, -1, 2, -1}},
+      {"-65535", "Delay: 65535 (655.35 secs)\n", {65535, -1, 2, -1}},
+      {"-192,192,192", "Transparency: 192 192 192\n", {50, 0xC0C0C0, 2, -1}},
+      {"-255,0,1", "Transparency: 255 0 1\n", {50, 0x0100FF, 2, -1}},
+      {"-0,0,0", "Transparency: 0 0 0\n", {50, 0, 2, -1}},
+      {"-l0", "Loops: 0\n", {50, -1, 2, 0}},
+      {"-l65535", "Loops: 65535\n", {50, -1, 2, 65535}},
+      {"-d0", "DisposalMode: 0\n", {50, -1, 0, -1}},
+      {"-d7", "DisposalMode: 7\n", {50, -1, 7, -1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arg);
-    std::int32_t v[3] = {0, 0, 0};
-    EXPECT_EQ(zoetrix::scan_option(c.arg, c.pattern, v), c.converted);
-    for (std::size_t i = 0; i < c.values.size(); ++i)
-      EXPECT_EQ(v[i], c.values[i]);
+    const std::optional<Option> option = zoetrix::read_option(c.arg);
+    ASSERT_TRUE(option);
+    EXPECT_EQ(zoetrix::echo_line(*option), c.echo);
+    zoetrix::RunSettings settings;
+    zoetrix::apply(*option, settings);
+    EXPECT_EQ(settings.delay, c.settings.delay);
+    EXPECT_EQ(settings.transparent_colour, c.settings.transparent_colour);
+    EXPECT_EQ(settings.disposal, c.settings.disposal);
+    EXPECT_EQ(settings.loop_count, c.settings.loop_count);
   }
 }
 
-struct InProcess {
-  std::string out, err;
-  int status;
-};
-
-InProcess run(std::vector<std::string> args) {
-  args.insert(args.begin(), "zoetrix");
-  std::vector<char*> argv;
-  for (auto& a : args)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  InProcess r;
-  zoetrix::Writer out(&r.out);
-  zoetrix::Writer err(&r.err);
-  zoetrix::PosixPlatform platform;
-  r.status = zoetrix::run_program(static_cast<int>(args.size()), argv.data(), platform, out, err);
-  return r;
-}
-
-std::string echo(const InProcess& r) {
-  // Drop the banner's three lines.
-  std::size_t pos = 0;
-  for (int i = 0; i < 3; ++i)
-    pos = r.err.find('\n', pos) + 1;
-  return r.err.substr(pos);
-}
-
-TEST(Options, EchoAndOrder) {
+// An option's number is the whole rest of the argument, decimal digits only,
+// within what it sets.
+TEST(Options, MalformedOrOutOfRangeIsRefused) {
+  const std::string delay = "a delay is 0 to 65535 hundredths of a second; see zoetrix --help\n";
+  const std::string loops =
+      "a loop count is 0 to 65535, and 0 loops for ever; see zoetrix --help\n";
+  const std::string colour = "write -R,G,B with each component 0 to 255; see zoetrix --help\n";
+  const std::string disposal =
+      "a disposal is 0 to 7: 0 none, 1 leave the frame, 2 restore the background, 3 restore "
+      "what was there before; see zoetrix --help\n";
   const struct {
-    std::vector<std::string> args;
-    const char* echo;
+    const char* arg;
+    std::string message;
   } cases[] = {
-      {{"-100"}, "Delay: 100 (1.00 secs)\n"},
-      {{"-5,6"}, "Delay: 5 (0.05 secs)\n"},
-      {{"-192,192,192"}, "Transparency: 192 192 192\n"},
-      {{"-256,0,0"}, "Transparency: 256 0 0\n"},
-      {{"-0,0,32768"}, "Transparency: 0 0 32768\n"},
-      {{"-4294967295"}, "Delay: -1 (-0.01 secs)\n"},
-      {{"-l0", "-l65536"}, "Loops: 0\nLoops: 65536\n"},
-      {{"-d3", "-d-2"}, "DisposalMode: 3\nDisposalMode: -2\n"},
+      {"-70000", "Bad option -70000: the delay 70000 is too large; " + delay},
+      {"-4294967295", "Bad option -4294967295: the delay 4294967295 is too large; " + delay},
+      {"-99999999999999999999",
+       "Bad option -99999999999999999999: the delay 99999999999999999999 is too large; " + delay},
+      {"-0.5", "Bad option -0.5: the delay must be a whole number; " + delay},
+      {"-1e2", "Bad option -1e2: the delay must be a whole number; " + delay},
+      {"-12abc", "Bad option -12abc: the delay must be a whole number; " + delay},
+      {"-l70000", "Bad option -l70000: the loop count 70000 is too large; " + loops},
+      {"-l", "Bad option -l: the loop count must be a whole number; " + loops},
+      {"-l-1", "Bad option -l-1: the loop count must be a whole number; " + loops},
+      {"-l 5", "Bad option -l 5: the loop count must be a whole number; " + loops},
+      {"-d9", "Bad option -d9: the disposal 9 is too large; " + disposal},
+      {"-d", "Bad option -d: the disposal must be a whole number; " + disposal},
+      {"-dx", "Bad option -dx: the disposal must be a whole number; " + disposal},
+      {"-300,0,0", "Bad option -300,0,0: the red component 300 is too large; " + colour},
+      {"-256,0,0", "Bad option -256,0,0: the red component 256 is too large; " + colour},
+      {"-0,256,0", "Bad option -0,256,0: the green component 256 is too large; " + colour},
+      {"-0,0,32768", "Bad option -0,0,32768: the blue component 32768 is too large; " + colour},
+      {"-5,6", "Bad option -5,6: a transparent colour has three components, not 2; " + colour},
+      {"-1,2,3,4",
+       "Bad option -1,2,3,4: a transparent colour has three components, not 4; " + colour},
+      {"-,1,2", "Bad option -,1,2: the red component must be a whole number; " + colour},
+      {"-5, 6,7", "Bad option -5, 6,7: the green component must be a whole number; " + colour},
   };
   for (const auto& c : cases) {
-    const InProcess r = run(c.args);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, ";");
-    EXPECT_EQ(echo(r), c.echo);
+    SCOPED_TRACE(c.arg);
+    try {
+      zoetrix::read_option(c.arg);
+      ADD_FAILURE() << "accepted";
+    } catch (const zoetrix::Stop& stop) {
+      EXPECT_EQ(stop.message, c.message);
+      EXPECT_EQ(stop.status, 1);
+    }
   }
 }
 
-TEST(Options, BadOptionGivesUsageWithStatus1) {
-  for (const char* bad : {"-x", "-", "-l", "-dx", "-,1,2"}) {
-    SCOPED_TRACE(bad);
-    const InProcess r = run({"-10", bad, "-20"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(echo(r).substr(0, 31), "Delay: 10 (0.10 secs)\n\nUsage:\nz");
-    EXPECT_EQ(r.err.find("Delay: 20"), std::string::npos);
+TEST(Options, UnknownOptionIsNamedBeforeTheUsage) {
+  for (const std::string arg : {"-x", "-", "--bar", "- 5", "-+5", "-L0"}) {
+    SCOPED_TRACE(arg);
+    try {
+      zoetrix::read_option(arg);
+      ADD_FAILURE() << "accepted";
+    } catch (const zoetrix::Stop& stop) {
+      EXPECT_EQ(stop.message, "Unknown option " + arg +
+                                  ": the options are listed below; a file name that begins "
+                                  "with '-' can be given as ./" +
+                                  arg + "\n" + std::string(zoetrix::usage_text()));
+      EXPECT_EQ(stop.status, 1);
+    }
   }
 }
 
-TEST(Options, EmptyArgumentIsAFileName) {
-  const InProcess r = run({""});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(echo(r), "Merging  ...\nCan't open  for reading.\n");
+TEST(Options, AnythingElseIsAFileName) {
+  for (const char* name : {"a.gif", "", "x-1", "100", "./-x", "l0"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(zoetrix::read_option(name));
+  }
 }
 
 }  // namespace

@@ -61,19 +61,23 @@ void expand_pattern(const Arg& arg, Platform& platform, std::vector<Arg>& out,
 }
 
 // Adds the lines of `text` as arguments. Each line is one argument, however
-// long; a zero byte ends an argument's text.
-void add_lines(const std::string& text, std::vector<Arg>& out) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    Arg line;
-    line.text = text.substr(start, end - start);
-    line.text.resize(line.text.find('\0') == std::string::npos ? line.text.size()
-                                                               : line.text.find('\0'));
-    line.response_line = true;
-    out.push_back(std::move(line));
-    start = end + 1;
+// long; a zero byte ends an argument's text. Empty lines, which editors
+// leave at the end of a file, are skipped, and so is a UTF-8 byte-order mark
+// at the start.
+void add_lines(std::string_view text, std::vector<Arg>& out) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    text.remove_prefix(kByteOrderMark.size());
+  }
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    const std::string_view line = text.substr(0, std::min(end, text.find('\0')));
+    text.remove_prefix(std::min(end + 1, text.size()));
+    if (end == 0) continue;
+    Arg arg;
+    arg.text = std::string(line);
+    arg.response_line = true;
+    out.push_back(std::move(arg));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "driver/run.h"
+#include "io/file_checks.h"
 #include "io/writer.h"
 #include "platform/posix_platform.h"
 
@@ -13,5 +14,6 @@ int main(int argc, char** argv) {
   zoetrix::Writer out(1);
   zoetrix::Writer err(2, /*report_errors=*/false, 1 << 12);
   zoetrix::PosixPlatform platform;
-  return zoetrix::run_program(argc, argv, platform, out, err, ::isatty(1) == 1);
+  const zoetrix::OutputTarget target{::isatty(1) == 1, zoetrix::identity_of_descriptor(1)};
+  return zoetrix::run_program(argc, argv, platform, out, err, target);
 }

@@ -1,5 +1,7 @@
 #include "driver/run.h"
 
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -7,97 +9,96 @@
 #include "base/format.h"
 #include "base/stop.h"
 #include "base/version.h"
+#include "driver/help.h"
+#include "driver/options.h"
 #include "io/input_file.h"
 #include "merge/merge.h"
 
 namespace zoetrix {
 namespace {
 
-constexpr std::string_view kUsage =
-    "\nUsage:\nzoetrix [-<r>,<g>,<b>] [-<delay>] [-l<loops>] [-d<disp>] *.gif > anim.gif\n\n"
-    "   -<r>,<g>,<b>   set transparency, ie -192,192,192, default: no transparency\n"
-    "   -<delay>       set delay of between images in 1/100th secs, ie -100\n"
-    "                      default 50 (0.5secs)\n"
-    "   -l<loops>      set loop counter, ie -l0 (ever) or -l1000, default no loops\n"
-    "   -d<disposal>   set disposal 0 = no action, 1 = no dispose,\n"
-    "                               2 = restore background, 3 = restore previous\n"
-    "                      default 2\n"
-    "\n   You have to use 'clean'-GIFs! For secure use 87a-GIFs like XV and Corel-Draw\n"
-    "   normaly generates. With Paint-Shop-Pro 3.1 it doesn't work!\n"
-    "   For more Information look at\n"
-    "          https://zoetrix.example.org/\n"
-    "\n";
-
-bool is_space(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-enum class ArgKind { Transparency, Delay, Loops, Disposal, BadOption, File };
-
-// Tells what an argument is, by the option patterns in their order; `v`
-// receives the numbers of an option.
-ArgKind classify(const std::string& arg, std::int32_t v[3]) {
-  if (scan_option(arg, "-%u,%u,%u", v) == 3) return ArgKind::Transparency;
-  if (scan_option(arg, "-%u", v) == 1) return ArgKind::Delay;
-  if (scan_option(arg, "-l%d", v) == 1) return ArgKind::Loops;
-  if (scan_option(arg, "-d%d", v) == 1) return ArgKind::Disposal;
-  if (!arg.empty() && arg[0] == '-') return ArgKind::BadOption;
-  return ArgKind::File;
-}
-
-// What one run keeps while it walks the arguments.
-struct Run {
-  RunSettings settings;
-  Merger merger;
-  std::vector<std::uint8_t> read_buffer = std::vector<std::uint8_t>(kInputBufferSize);
+// One argument of the command line, read: an option, or a file to merge.
+struct Step {
+  std::string text;
+  std::optional<Option> option;
+  bool left_out = false;  // a file that is the output itself
 };
 
-[[noreturn]] void usage(int status) {
-  throw Stop{std::string(kUsage), status};
+// The whole command line, read and checked before anything is written.
+struct Plan {
+  std::vector<Step> steps;
+  std::size_t files = 0;  // files to merge
+};
+
+Plan read_command_line(const std::vector<Arg>& args) {
+  Plan plan;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    Step step{args[i].text, read_option(args[i].text)};
+    if (!step.option) ++plan.files;
+    plan.steps.push_back(std::move(step));
+  }
+  return plan;
 }
 
-// Takes one argument of the run: an option changes the settings, anything
-// else is a file merged at once.
-void take_argument(Run& run, const std::string& arg, Writer& err) {
-  RunSettings& settings = run.settings;
-  std::int32_t v[3];
-  switch (classify(arg, v)) {
-    case ArgKind::Transparency:
-      // The components are combined as parsed, without masking.
-      settings.transparent_colour = static_cast<std::int32_t>(
-          static_cast<std::uint32_t>(v[0]) | (static_cast<std::uint32_t>(v[1]) << 8) |
-          (static_cast<std::uint32_t>(v[2]) << 16));
-      err.say(format("Transparency: %d %d %d\n", v[0], v[1], v[2]));
-      break;
-    case ArgKind::Delay:
-      settings.delay = v[0];
-      err.say(format("Delay: %d (%.2f secs)\n", settings.delay, settings.delay / 100.0));
-      break;
-    case ArgKind::Loops:
-      settings.loop_count = v[0];
-      err.say(format("Loops: %d\n", settings.loop_count));
-      break;
-    case ArgKind::Disposal:
-      settings.disposal = v[0];
-      err.say(format("DisposalMode: %d\n", settings.disposal));
-      break;
-    case ArgKind::BadOption:
-      usage(kExitFailure);
-    case ArgKind::File: {
-      err.say(format("Merging %s ...\n", arg.c_str()));
-      InputFile file(arg, run.read_buffer);
-      run.merger.add_file(file.reader(), settings);
-      break;
+[[noreturn]] void nothing_to_merge() {
+  stop_run(
+      "Nothing to merge: the command line names no GIF file; name the files after the "
+      "options, for example: zoetrix -100 *.gif > anim.gif\n");
+}
+
+// Every file must be there to be read before the first byte of output; a
+// file that is the output itself is left out.
+void check_inputs(Plan& plan, const OutputTarget& target, Writer& err) {
+  for (Step& step : plan.steps) {
+    if (step.option) continue;
+    const FileCheck check = check_file(step.text);
+    if (!check.readable) stop_run(format("Can't open %s for reading.\n", step.text.c_str()));
+    if (target.identity && check.identity == target.identity) {
+      err.say(format("Leaving out %s: it is the file the animation is being written to\n",
+                     step.text.c_str()));
+      step.left_out = true;
+      --plan.files;
     }
   }
 }
 
-bool names_a_file(const std::vector<Arg>& args) {
-  std::int32_t v[3];
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    if (classify(args[i].text, v) == ArgKind::File) return true;
+// An option that can change no frame is echoed all the same, then warned of.
+void warn_if_without_effect(const Step& step, std::size_t merged, std::size_t files, Writer& err) {
+  if (merged == files) {
+    err.say(
+        format("%s stands after the last file and has no effect; an option applies to "
+               "the files named after it\n",
+               step.text.c_str()));
+  } else if (merged > 0 && step.option->kind == Option::Kind::Loops) {
+    err.say(
+        format("%s stands after the first file and has no effect; a loop count must come "
+               "before the first file\n",
+               step.text.c_str()));
   }
-  return false;
+}
+
+// Walks the command line: options change the settings for the files after
+// them, and each file is merged in its turn.
+void merge_files(const Plan& plan, Merger& merger, std::span<std::uint8_t> read_buffer,
+                 Writer& err) {
+  RunSettings settings;
+  std::size_t merged = 0;
+  for (const Step& step : plan.steps) {
+    if (step.option) {
+      apply(*step.option, settings);
+      err.say(echo_line(*step.option));
+      warn_if_without_effect(step, merged, plan.files, err);
+    } else if (!step.left_out) {
+      err.say(format("Merging %s ...\n", step.text.c_str()));
+      InputFile file(step.text, read_buffer);
+      merger.add_file(file.reader(), settings);
+      ++merged;
+    }
+  }
+}
+
+[[noreturn]] void usage(int status) {
+  throw Stop{std::string(usage_text()), status};
 }
 
 // --help and --version answer on standard output and end the run; the first
@@ -105,7 +106,7 @@ bool names_a_file(const std::vector<Arg>& args) {
 bool answer_help_or_version(const std::vector<Arg>& args, Writer& out) {
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i].text == "--help") {
-      out.write(kUsage.substr(1));  // without the leading empty line
+      out.write(help_text());
     } else if (args[i].text == "--version") {
       out.write("zoetrix " + std::string(kVersion) + "\n");
     } else {
@@ -117,34 +118,6 @@ bool answer_help_or_version(const std::vector<Arg>& args, Writer& out) {
   return false;
 }
 
-}  // namespace
-
-int scan_option(std::string_view arg, std::string_view pattern, std::int32_t values[3]) {
-  std::size_t i = 0;
-  int converted = 0;
-  for (std::size_t p = 0; p < pattern.size(); ++p) {
-    if (pattern[p] != '%') {
-      if (i >= arg.size() || arg[i] != pattern[p]) break;
-      ++i;
-      continue;
-    }
-    ++p;  // the conversion letter: %u and %d read alike
-    while (i < arg.size() && is_space(arg[i]))
-      ++i;
-    bool negative = false;
-    if (i < arg.size() && (arg[i] == '+' || arg[i] == '-')) negative = arg[i++] == '-';
-    if (i >= arg.size() || arg[i] < '0' || arg[i] > '9') break;
-    std::uint32_t n = 0;
-    while (i < arg.size() && arg[i] >= '0' && arg[i] <= '9') {
-      n = n * 10U + static_cast<std::uint32_t>(arg[i++] - '0');
-    }
-    if (negative) n = 0U - n;
-    if (converted < 3) values[converted] = static_cast<std::int32_t>(n);
-    ++converted;
-  }
-  return converted;
-}
-
 void write_banner(Writer& err) {
   err.say(
       format("=== Zoetrix Rev %s === GIF frames into one animated GIF89a\n"
@@ -153,23 +126,31 @@ void write_banner(Writer& err) {
              std::string(kVersion).c_str()));
 }
 
-// The run after the banner: every argument in turn, then the trailer.
-void merge_arguments(const std::vector<Arg>& args, Writer& out, Writer& err, bool out_is_terminal) {
+// The run after the banner: the command line checked as a whole, then every
+// file merged in turn, then the trailer.
+void merge_arguments(const std::vector<Arg>& args, Writer& out, Writer& err,
+                     const OutputTarget& target) {
   if (args.size() <= 1) usage(kExitOk);
-  if (out_is_terminal && names_a_file(args)) {
+  Plan plan = read_command_line(args);
+  if (plan.files == 0) nothing_to_merge();
+  if (target.is_terminal) {
     stop_run(
         "Not writing GIF data to a terminal; redirect standard output, "
         "for example: zoetrix *.gif > anim.gif\n");
   }
-  Run run{{}, Merger(out, err)};
-  for (std::size_t i = 1; i < args.size(); ++i)
-    take_argument(run, args[i].text, err);
-  run.merger.finish();
+  check_inputs(plan, target, err);
+  if (plan.files == 0) nothing_to_merge();
+  std::vector<std::uint8_t> read_buffer(kInputBufferSize);
+  Merger merger(out, err);
+  merge_files(plan, merger, read_buffer, err);
+  merger.finish();
   out.flush();
 }
 
+}  // namespace
+
 int run_program(int argc, char** argv, Platform& platform, Writer& out, Writer& err,
-                bool out_is_terminal) {
+                const OutputTarget& target) {
   try {
     std::vector<Arg> args;
     args.reserve(static_cast<std::size_t>(argc));
@@ -179,7 +160,7 @@ int run_program(int argc, char** argv, Platform& platform, Writer& out, Writer& 
     expand_response_files(args, platform);
     if (answer_help_or_version(args, out)) return kExitOk;
     write_banner(err);
-    merge_arguments(args, out, err, out_is_terminal);
+    merge_arguments(args, out, err, target);
     return kExitOk;
   } catch (const Stop& stop) {
     err.say(stop.message);

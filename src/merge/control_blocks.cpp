@@ -38,23 +38,21 @@ int transparent_index(std::int32_t colour, const ColourTable& table, Writer& log
   return index;
 }
 
-void write_graphic_control(Writer& out, const RunSettings& settings, const ColourTable& drawn_with,
-                           Writer& log) {
-  const bool transparent = settings.transparent_colour >= 0;
-  const int index =
-      transparent ? transparent_index(settings.transparent_colour, drawn_with, log) : 0;
+// `transparent_index` is the index to mark transparent, if any.
+void write_graphic_control(Writer& out, const RunSettings& settings,
+                           std::optional<int> transparent_index) {
   // The disposal value is not limited to its three bits: larger values reach
   // the reserved bits, as given.
   const std::uint32_t fields =
-      (static_cast<std::uint32_t>(settings.disposal) << 2) | (transparent ? 1U : 0U);
+      (static_cast<std::uint32_t>(settings.disposal) << 2) | (transparent_index ? 1U : 0U);
   const auto delay = static_cast<std::uint32_t>(settings.delay);
   const std::uint8_t block[8] = {kExtensionIntroducer,
-                                 0xF9,
+                                 kGraphicControlLabel,
                                  0x04,
                                  static_cast<std::uint8_t>(fields),
                                  static_cast<std::uint8_t>(delay),
                                  static_cast<std::uint8_t>(delay >> 8),
-                                 static_cast<std::uint8_t>(index),
+                                 static_cast<std::uint8_t>(transparent_index.value_or(0)),
                                  0x00};
   out.write(block, sizeof block);
 }
@@ -74,10 +72,13 @@ void write_loop_block(Writer& out, std::int32_t loop_count) {
 }  // namespace
 
 void write_control_blocks(Writer& out, const RunSettings& settings, const ColourTable& drawn_with,
-                          bool first_file, Writer& log) {
-  if (settings.delay >= 0 || settings.transparent_colour >= 0) {
-    write_graphic_control(out, settings, drawn_with, log);
+                          std::optional<std::uint8_t> input_transparent, bool first_file,
+                          Writer& log) {
+  std::optional<int> transparent = input_transparent;
+  if (settings.transparent_colour >= 0) {
+    transparent = transparent_index(settings.transparent_colour, drawn_with, log);
   }
+  if (settings.delay >= 0 || transparent) write_graphic_control(out, settings, transparent);
   if (first_file && settings.loop_count >= 0) write_loop_block(out, settings.loop_count);
 }
 

@@ -10,6 +10,7 @@ namespace zoetrix {
 inline constexpr std::uint8_t kExtensionIntroducer = 0x21;
 inline constexpr std::uint8_t kImageSeparator = 0x2C;
 inline constexpr std::uint8_t kTrailer = 0x3B;
+inline constexpr std::uint8_t kGraphicControlLabel = 0xF9;
 
 // The packed byte of a logical screen or image descriptor: the flag that a
 // colour table follows, and the size field that says how large it is.

@@ -1,7 +1,9 @@
 #include "merge/merge.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "base/format.h"
@@ -18,6 +20,9 @@ struct Screen {
   std::uint8_t size_field = 0;               // of the global colour table, present or not
   ColourTable global_table;                  // no entries when there is none
 };
+
+// The transparent index an input marks for its first image, if any.
+using TransparentIndex = std::optional<std::uint8_t>;
 
 // What an input says about its first image.
 struct Image {
@@ -77,25 +82,53 @@ Screen read_screen(Reader& in, Writer* header) {
   return screen;
 }
 
+// The first bytes of an extension's first sub-block, and that sub-block's
+// length.
+struct ExtensionStart {
+  std::array<std::uint8_t, 4> bytes{};
+  std::size_t length = 0;
+};
+
+// Skips an extension's sub-blocks through its zero length byte.
+ExtensionStart skip_sub_blocks(Reader& in) {
+  ExtensionStart start;
+  for (bool first = true;; first = false) {
+    const int length = in.get();
+    if (length < 0) unexpected_end();
+    if (length == 0) return start;
+    auto n = static_cast<std::size_t>(length);
+    if (first) {
+      start.length = n;
+      const std::size_t kept = std::min(n, start.bytes.size());
+      read_exact(in, start.bytes.data(), kept);
+      n -= kept;
+    }
+    if (in.skip(n) != n) unexpected_end();
+  }
+}
+
+// The transparent index a graphic control block marks, if it marks one.
+TransparentIndex transparency_of(const ExtensionStart& control) {
+  if (control.length < 4 || !(control.bytes[0] & 1)) return std::nullopt;
+  return control.bytes[3];
+}
+
 // Skips what stands between the screen and the first image separator
 // (extension blocks whole, any other byte on its own) and consumes the
-// separator.
-void skip_to_image(Reader& in) {
+// separator. Returns the transparent index of the last graphic control block
+// on the way, if it marks one.
+TransparentIndex skip_to_image(Reader& in) {
+  TransparentIndex transparent;
   for (;;) {
     const int c = in.get();
     if (c < 0) unexpected_end();
-    if (c == kImageSeparator) return;
+    if (c == kImageSeparator) return transparent;
     if (c != kExtensionIntroducer) continue;  // stray byte: dropped
-    // Extension: a label, then sub-blocks up to a zero length byte. It is
-    // skipped whole, so a 0x2C byte inside it is not taken for a separator.
-    if (in.get() < 0) unexpected_end();
-    for (;;) {
-      const int length = in.get();
-      if (length < 0) unexpected_end();
-      if (length == 0) break;
-      const auto n = static_cast<std::size_t>(length);
-      if (in.skip(n) != n) unexpected_end();
-    }
+    // Skipped whole, so a 0x2C byte inside it is not taken for a separator.
+    const int label = in.get();
+    if (label < 0) unexpected_end();
+    const ExtensionStart start = skip_sub_blocks(in);
+    if (label == kGraphicControlLabel) transparent = transparency_of(start);
   }
 }
 
@@ -138,6 +171,43 @@ const ColourTable& table_drawn_with(const Image& image, const Screen& screen,
   return output.global_table;
 }
 
+unsigned read_short(const std::uint8_t* p) {
+  return p[0] | static_cast<unsigned>(p[1]) << 8;
+}
+
+// A frame that reaches outside the logical screen is cut off by viewers.
+void warn_if_outside_screen(const Image& image, const OutputState& output, std::string_view name,
+                            Writer& log) {
+  const unsigned left = read_short(&image.descriptor[0]);
+  const unsigned top = read_short(&image.descriptor[2]);
+  const unsigned width = read_short(&image.descriptor[4]);
+  const unsigned height = read_short(&image.descriptor[6]);
+  if (left + width <= output.screen_width && top + height <= output.screen_height) return;
+  log.say(
+      format("Frame of %.*s is %ux%u at %u,%u and reaches outside the %ux%u screen; "
+             "viewers cut it off\n",
+             static_cast<int>(name.size()), name.data(), width, height, left, top,
+             output.screen_width, output.screen_height));
+}
+
+// After the first image's data: looks on through extension blocks for a
+// second image, which is not merged.
+void warn_of_more_images(Reader& in, Writer& log) {
+  for (;;) {
+    const int c = in.get();
+    if (c == kImageSeparator) {
+      const std::string name(in.name());
+      log.say(
+          format("%s holds more than one image; only its first image is merged\n", name.c_str()));
+    }
+    if (c != kExtensionIntroducer || in.get() < 0) return;
+    for (int length; (length = in.get()) > 0;) {
+      const auto n = static_cast<std::size_t>(length);
+      if (in.skip(n) != n) return;
+    }
+  }
+}
+
 }  // namespace
 
 void Merger::add_file(Reader& in, const RunSettings& settings) {
@@ -145,13 +215,18 @@ void Merger::add_file(Reader& in, const RunSettings& settings) {
   const Screen screen = read_screen(in, first_file ? &out_ : nullptr);
   if (first_file) {
     output_.header_written = true;
+    output_.screen_width = read_short(screen.descriptor.data());
+    output_.screen_height = read_short(screen.descriptor.data() + 2);
     output_.global_table = screen.global_table;
   }
-  skip_to_image(in);
+  const TransparentIndex transparent = skip_to_image(in);
   const Image image = read_image(in);
-  write_control_blocks(out_, settings, table_drawn_with(image, screen, output_), first_file, log_);
+  warn_if_outside_screen(image, output_, in.name(), log_);
+  write_control_blocks(out_, settings, table_drawn_with(image, screen, output_), transparent,
+                       first_file, log_);
   write_image_header(out_, image, screen, first_file);
   copy_image_data(in, out_, tracker_, log_);
+  warn_of_more_images(in, log_);
 }
 
 void Merger::finish() {

@@ -18,6 +18,8 @@ namespace zoetrix {
 // What the output holds so far.
 struct OutputState {
   bool header_written = false;
+  unsigned screen_width = 0;  // of the logical screen, the first input's
+  unsigned screen_height = 0;
   // The output's global colour table (the first input's), which a frame with
   // no table of its own is drawn with.
   ColourTable global_table;

@@ -22,6 +22,18 @@ class TwoFiles : public testing::Test {
   std::string a_, b_;
 };
 
+// Standard error after the banner's three lines, which must be there.
+inline std::string after_banner(const std::string& err) {
+  std::size_t pos = 0;
+  for (int i = 0; i < 3 && pos != std::string::npos; ++i) {
+    pos = err.find('\n', pos);
+    if (pos != std::string::npos) ++pos;
+  }
+  EXPECT_NE(pos, std::string::npos) << err;
+  EXPECT_EQ(err.substr(0, 20), "=== Zoetrix Rev 1.32");
+  return pos == std::string::npos ? err : err.substr(pos);
+}
+
 // The lines of standard error after the banner's three, which must be there.
 inline std::vector<std::string> lines_after_banner(const std::string& err) {
   std::vector<std::string> lines;
