@@ -30,7 +30,7 @@ class Cli : public fixture::TwoFiles {
     TwoFiles::SetUp();
     kOutsideB = "Frame of " + b_ +
                 " is 1x2 at 0,0 and reaches outside the 2x1 screen; viewers "
-                "cut it off";
+                "cut it off (--screen=fit makes room)";
   }
   Bytes kOutsideB;
 };

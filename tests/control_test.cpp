@@ -32,7 +32,8 @@ TEST_F(ControlBlocks, WorkedExample) {
           "Delay: 20 (0.20 secs)", "Loops: 0", "Transparency: 255 255 0", "Merging " + a_ + " ...",
           "Transparent not matched fully, col #1 (255,255,255) used now", "Merging " + b_ + " ...",
           "Frame of " + b_ +
-              " is 1x2 at 0,0 and reaches outside the 2x1 screen; viewers cut it off"}));
+              " is 1x2 at 0,0 and reaches outside the 2x1 screen; viewers cut it off (--screen=fit "
+              "makes room)"}));
 }
 
 // Each case gives the arguments before and between the two files, and the
@@ -46,8 +47,9 @@ TEST_F(ControlBlocks, OptionTable) {
     Bytes blocks_a, blocks_b;
     Bytes messages;  // after the option echo, "Merging" lines left out
   };
-  const Bytes kOutside =
-      "Frame of " + b_ + " is 1x2 at 0,0 and reaches outside the 2x1 screen; viewers cut it off";
+  const Bytes kOutside = "Frame of " + b_ +
+                         " is 1x2 at 0,0 and reaches outside the 2x1 screen; viewers cut it off "
+                         "(--screen=fit makes room)";
   const Case cases[] = {
       {"defaults", {}, {}, kDefaultControl, kDefaultControl, ""},
       {"delay 0", {"-0"}, {}, control(0x08, 0, 0), control(0x08, 0, 0), ""},

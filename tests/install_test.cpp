@@ -488,7 +488,9 @@ TEST_P(InstallInto, ProgramAndManualPage) {
   std::vector<std::string> args;
   if (c.destdir) args = {"-E", "env", "DESTDIR=" + stage, cmake};
   args.insert(args.end(), {"--install", build, "--prefix", prefix});
-  const auto install = fixture::run(cmake, args, {"", "", 120});
+  fixture::RunOptions slow;
+  slow.timeout_seconds = 120;
+  const auto install = fixture::run(cmake, args, slow);
   ASSERT_EQ(install.status, 0) << install.out << install.err;
 
   // Everything lands under the prefix, itself under DESTDIR when one is set.

@@ -60,7 +60,7 @@ TEST(HeaderMerge, WorkedExample) {
   EXPECT_EQ(m.log,
             "Transparent not matched fully, col #1 (255,255,255) used now\n"
             "Frame of f.gif is 1x2 at 0,0 and reaches outside the 2x1 screen; viewers cut it "
-            "off\n");
+            "off (--screen=fit makes room)\n");
 }
 
 fixture::Rgb grey(int v) {
@@ -218,7 +218,8 @@ TEST(HeaderMerge, OnlyTheFirstImageIsMerged) {
   one.after_images = "";
   const Bytes image = fixture::make_gif(one);
   const Bytes second = fixture::make_gif(one).substr(19);  // from its separator
-  const Bytes warning = "f.gif holds more than one image; only its first image is merged\n";
+  const Bytes warning =
+      "f.gif holds more than one image; only its first image is merged (-a merges them all)\n";
   const struct {
     const char* name;
     Bytes after;

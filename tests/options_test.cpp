@@ -93,7 +93,7 @@ TEST(Options, MalformedOrOutOfRangeIsRefused) {
 }
 
 TEST(Options, UnknownOptionIsNamedBeforeTheUsage) {
-  for (const std::string arg : {"-x", "-", "--bar", "- 5", "-+5", "-L0"}) {
+  for (const std::string arg : {"-x", "--bar", "- 5", "-+5", "-L0", "-oanim.gif", "--screen"}) {
     SCOPED_TRACE(arg);
     try {
       zoetrix::read_option(arg);
@@ -109,9 +109,64 @@ TEST(Options, UnknownOptionIsNamedBeforeTheUsage) {
 }
 
 TEST(Options, AnythingElseIsAFileName) {
-  for (const char* name : {"a.gif", "", "x-1", "100", "./-x", "l0"}) {
+  for (const char* name : {"a.gif", "", "x-1", "100", "./-x", "l0", "-"}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(zoetrix::read_option(name));
+  }
+}
+
+// Options for the whole run, wherever they stand.
+TEST(Options, RunOptions) {
+  auto read = [](std::vector<std::string> texts) {
+    std::vector<zoetrix::Arg> args{zoetrix::Arg{"zoetrix"}};
+    for (auto& t : texts)
+      args.push_back(zoetrix::Arg{t});
+    zoetrix::RunOptions run;
+    for (std::size_t i = 1; i < args.size(); ++i)
+      EXPECT_TRUE(zoetrix::read_run_option(args, i, run)) << args[i].text;
+    return run;
+  };
+  const zoetrix::RunOptions all =
+      read({"-q", "-a", "--share-palette", "--screen=640x480", "-o", "out.gif"});
+  EXPECT_TRUE(all.quiet);
+  EXPECT_TRUE(all.merge.all_frames);
+  EXPECT_TRUE(all.merge.share_palette);
+  ASSERT_TRUE(all.merge.screen);
+  EXPECT_EQ(all.merge.screen->width, 640u);
+  EXPECT_EQ(all.merge.screen->height, 480u);
+  EXPECT_EQ(all.output, "out.gif");
+  EXPECT_FALSE(all.fit_screen);
+  const zoetrix::RunOptions longer = read({"--quiet", "--all-frames", "--screen=fit",
+                                           "--output=-x.gif"});
+  EXPECT_TRUE(longer.quiet && longer.merge.all_frames && longer.fit_screen);
+  EXPECT_EQ(longer.output, "-x.gif");
+
+  const std::string screen =
+      "write --screen=fit or --screen=WIDTHxHEIGHT, each 1 to 65535, for example "
+      "--screen=640x480; see zoetrix --help\n";
+  const std::string output = "give -o FILE once, for example -o anim.gif; see zoetrix --help\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } refused[] = {
+      {{"-o"}, "Bad option -o: the output file's name is missing; " + output},
+      {{"--output="}, "Bad option --output=: the output file's name is missing; " + output},
+      {{"-o", "a.gif", "--output=b.gif"},
+       "Bad option --output=b.gif: the output file is given twice; " + output},
+      {{"--screen=big"}, "Bad option --screen=big: the screen is fit or a size; " + screen},
+      {{"--screen=0x10"}, "Bad option --screen=0x10: a screen has no side of 0; " + screen},
+      {{"--screen=70000x10"},
+       "Bad option --screen=70000x10: the width 70000 is too large; " + screen},
+      {{"--screen=10x"}, "Bad option --screen=10x: the height must be a whole number; " + screen},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.args.back());
+    try {
+      read(c.args);
+      ADD_FAILURE() << "accepted";
+    } catch (const zoetrix::Stop& stop) {
+      EXPECT_EQ(stop.message, c.message);
+    }
   }
 }
 

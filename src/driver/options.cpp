@@ -95,10 +95,55 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
+ScreenSize read_screen_size(const std::string& arg, std::string_view size) {
+  constexpr Range kWidth = {"the width", 65535,
+                            "write --screen=fit or --screen=WIDTHxHEIGHT, "
+                            "each 1 to 65535, for example --screen=640x480"};
+  constexpr Range kHeight = {"the height", 65535, kWidth.allowed};
+  const std::size_t x = size.find('x');
+  if (x == std::string_view::npos) refuse(arg, "the screen is fit or a size", kWidth.allowed);
+  const ScreenSize screen{static_cast<unsigned>(read_number(arg, size.substr(0, x), kWidth)),
+                          static_cast<unsigned>(read_number(arg, size.substr(x + 1), kHeight))};
+  if (screen.width == 0 || screen.height == 0)
+    refuse(arg, "a screen has no side of 0", kWidth.allowed);
+  return screen;
+}
+
+void set_output(const std::string& arg, const std::string& file, RunOptions& run) {
+  constexpr const char* kAllowed = "give -o FILE once, for example -o anim.gif";
+  if (file.empty()) refuse(arg, "the output file's name is missing", kAllowed);
+  if (run.output) refuse(arg, "the output file is given twice", kAllowed);
+  run.output = file;
+}
+
 }  // namespace
 
+bool read_run_option(const std::vector<Arg>& args, std::size_t& i, RunOptions& run) {
+  const std::string& arg = args[i].text;
+  constexpr std::string_view kScreen = "--screen=";
+  constexpr std::string_view kOutput = "--output=";
+  if (arg == "-q" || arg == "--quiet") {
+    run.quiet = true;
+  } else if (arg == "-a" || arg == "--all-frames") {
+    run.merge.all_frames = true;
+  } else if (arg == "--share-palette") {
+    run.merge.share_palette = true;
+  } else if (arg == "--screen=fit") {
+    run.fit_screen = true;
+  } else if (arg.starts_with(kScreen)) {
+    run.merge.screen = read_screen_size(arg, std::string_view(arg).substr(kScreen.size()));
+  } else if (arg.starts_with(kOutput)) {
+    set_output(arg, arg.substr(kOutput.size()), run);
+  } else if (arg == "-o") {
+    set_output(arg, i + 1 < args.size() ? args[++i].text : std::string(), run);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 std::optional<Option> read_option(const std::string& arg) {
-  if (arg.empty() || arg[0] != '-') return std::nullopt;
+  if (arg.empty() || arg[0] != '-' || arg == "-") return std::nullopt;
   const char kind = arg.size() > 1 ? arg[1] : '\0';
   if (arg.find(',') != std::string::npos && (is_digit(kind) || kind == ',')) {
     return read_colour(arg);
@@ -118,15 +163,18 @@ void apply(const Option& option, RunSettings& settings) {
   switch (option.kind) {
     case Option::Kind::Delay:
       settings.delay = v[0];
+      settings.delay_given = true;
       break;
     case Option::Kind::Transparency:
       settings.transparent_colour = v[0] | v[1] << 8 | v[2] << 16;
       break;
     case Option::Kind::Loops:
       settings.loop_count = v[0];
+      settings.loop_count_given = true;
       break;
     case Option::Kind::Disposal:
       settings.disposal = v[0];
+      settings.disposal_given = true;
       break;
   }
 }

@@ -18,6 +18,11 @@ namespace {
 }  // namespace
 
 InputFile::InputFile(const std::string& name, std::span<std::uint8_t> buffer) {
+  if (name == kStandardInput) {
+    file_ = {0, false};
+    reader_.emplace(0, "standard input", buffer.data(), buffer.size());
+    return;
+  }
   file_.fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (file_.fd < 0) cannot_open(name);
   reader_.emplace(file_.fd, name, buffer.data(), buffer.size());
@@ -26,7 +31,7 @@ InputFile::InputFile(const std::string& name, std::span<std::uint8_t> buffer) {
 }
 
 InputFile::Descriptor::~Descriptor() {
-  if (fd >= 0) ::close(fd);
+  if (owned && fd >= 0) ::close(fd);
 }
 
 }  // namespace zoetrix

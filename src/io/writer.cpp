@@ -9,8 +9,8 @@
 
 namespace zoetrix {
 
-Writer::Writer(int fd, bool report_errors, std::size_t capacity)
-    : fd_(fd), report_errors_(report_errors), buf_(capacity) {}
+Writer::Writer(int fd, bool report_errors, std::size_t capacity, std::string name)
+    : fd_(fd), name_(std::move(name)), report_errors_(report_errors), buf_(capacity) {}
 
 Writer::Writer(std::string* sink, std::size_t capacity) : sink_(sink), buf_(capacity) {}
 
@@ -47,7 +47,7 @@ void Writer::emit(const std::uint8_t* data, std::size_t n) {
       failed_ = true;
       if (!report_errors_) return;
       int e = w < 0 ? errno : EIO;
-      stop_run(std::string("Can't write to standard output: ") + std::strerror(e) + "\n");
+      stop_run("Can't write to " + name_ + ": " + std::strerror(e) + "\n");
     }
     data += w;
     n -= static_cast<std::size_t>(w);

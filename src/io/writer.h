@@ -22,7 +22,9 @@ class Writer {
   // Writes to `fd`. With `report_errors` false a failing sink is silently
   // ignored: that is how standard error is written, since there is nowhere
   // left to report its failure.
-  explicit Writer(int fd, bool report_errors = true, std::size_t capacity = 1 << 17);
+  // `name` says what the sink is in the message of a failed write.
+  explicit Writer(int fd, bool report_errors = true, std::size_t capacity = 1 << 17,
+                  std::string name = "standard output");
   // Appends to `*sink`.
   explicit Writer(std::string* sink, std::size_t capacity = 1 << 12);
   ~Writer() = default;
@@ -59,6 +61,7 @@ class Writer {
   void emit(const std::uint8_t* data, std::size_t n);
 
   int fd_ = -1;
+  std::string name_;
   std::string* sink_ = nullptr;
   bool report_errors_ = true;
   bool failed_ = false;

@@ -1,10 +1,9 @@
 #include "merge/merge.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/format.h"
 #include "base/stop.h"
@@ -14,136 +13,17 @@
 namespace zoetrix {
 namespace {
 
-// What an input's header says about it.
-struct Screen {
-  std::array<std::uint8_t, 7> descriptor{};  // width, height, packed byte, background, aspect
-  std::uint8_t size_field = 0;               // of the global colour table, present or not
-  ColourTable global_table;                  // no entries when there is none
-};
-
-// The transparent index an input marks for its first image, if any.
-using TransparentIndex = std::optional<std::uint8_t>;
-
-// What an input says about its first image.
-struct Image {
-  std::array<std::uint8_t, 9> descriptor{};  // left, top, width, height, packed byte
-  ColourTable local_table;                   // no entries when there is none
-};
-
-[[noreturn]] void unexpected_end() {
-  stop_run("GIF_Read_Header: Unexpected End of File\n");
-}
-
-// Reads up to `n` bytes into `dst`; returns how many there were.
-std::size_t read_bytes(Reader& in, std::uint8_t* dst, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    const int c = in.get();
-    if (c < 0) return i;
-    dst[i] = static_cast<std::uint8_t>(c);
-  }
-  return n;
-}
-
-void read_exact(Reader& in, std::uint8_t* dst, std::size_t n) {
-  if (read_bytes(in, dst, n) != n) unexpected_end();
-}
-
-// Reads a colour table if the packed byte announces one.
-ColourTable read_colour_table(Reader& in, std::uint8_t packed) {
-  ColourTable table;
-  if (packed & kColourTableFlag) {
-    table.entries = colour_table_entries(packed);
-    read_exact(in, table.rgb.data(), table.bytes());
-  }
-  return table;
-}
-
-// Reads the signature, logical screen descriptor and global colour table.
-// The first file's become the output's header (made a GIF89a): each block
-// goes to `header` as soon as it has been read whole, so a file cut short
-// leaves the blocks it had, and none invented.
-Screen read_screen(Reader& in, Writer* header) {
-  std::uint8_t signature[6];
-  const std::size_t got = read_bytes(in, signature, sizeof signature);
-  // Only "GIF" is tested: the version digits vary and do not matter here.
-  if (std::memcmp(signature, "GIF", got < 3 ? got : 3) != 0) {
-    const std::string name(in.name());
-    stop_run(format("%s is not a GIF file\n", name.c_str()));
-  }
-  if (got != sizeof signature) unexpected_end();
-  if (header != nullptr) header->write("GIF89a");
-  Screen screen;
-  read_exact(in, screen.descriptor.data(), screen.descriptor.size());
-  if (header != nullptr) header->write(screen.descriptor.data(), screen.descriptor.size());
-  const std::uint8_t packed = screen.descriptor[4];
-  screen.size_field = packed & kSizeFieldMask;
-  screen.global_table = read_colour_table(in, packed);
-  if (header != nullptr) header->write(screen.global_table.rgb.data(), screen.global_table.bytes());
-  return screen;
-}
-
-// The first bytes of an extension's first sub-block, and that sub-block's
-// length.
-struct ExtensionStart {
-  std::array<std::uint8_t, 4> bytes{};
-  std::size_t length = 0;
-};
-
-// Skips an extension's sub-blocks through its zero length byte.
-ExtensionStart skip_sub_blocks(Reader& in) {
-  ExtensionStart start;
-  for (bool first = true;; first = false) {
-    const int length = in.get();
-    if (length < 0) unexpected_end();
-    if (length == 0) return start;
-    auto n = static_cast<std::size_t>(length);
-    if (first) {
-      start.length = n;
-      const std::size_t kept = std::min(n, start.bytes.size());
-      read_exact(in, start.bytes.data(), kept);
-      n -= kept;
-    }
-    if (in.skip(n) != n) unexpected_end();
-  }
-}
-
-// The transparent index a graphic control block marks, if it marks one.
-TransparentIndex transparency_of(const ExtensionStart& control) {
-  if (control.length < 4 || !(control.bytes[0] & 1)) return std::nullopt;
-  return control.bytes[3];
-}
-
-// Skips what stands between the screen and the first image separator
-// (extension blocks whole, any other byte on its own) and consumes the
-// separator. Returns the transparent index of the last graphic control block
-// on the way, if it marks one.
-TransparentIndex skip_to_image(Reader& in) {
-  TransparentIndex transparent;
-  for (;;) {
-    const int c = in.get();
-    if (c < 0) unexpected_end();
-    if (c == kImageSeparator) return transparent;
-    if (c != kExtensionIntroducer) continue;  // stray byte: dropped
-    // Skipped whole, so a 0x2C byte inside it is not taken for a separator.
-    const int label = in.get();
-    if (label < 0) unexpected_end();
-    const ExtensionStart start = skip_sub_blocks(in);
-    if (label == kGraphicControlLabel) transparent = transparency_of(start);
-  }
-}
-
-Image read_image(Reader& in) {
-  Image image;
-  read_exact(in, image.descriptor.data(), image.descriptor.size());
-  image.local_table = read_colour_table(in, image.descriptor[8]);
-  return image;
+bool same_table(const ColourTable& a, const ColourTable& b) {
+  return a.entries == b.entries && std::memcmp(a.rgb.data(), b.rgb.data(), a.bytes()) == 0;
 }
 
 // Writes the separator, the image descriptor and the colour table the frame
 // keeps. A later file's global colours become its image's local table, so
 // that each frame keeps its own colours; a file without a global table has
 // nothing to carry, and its image is drawn with the output's global table.
-void write_image_header(Writer& out, const Image& image, const Screen& screen, bool first_file) {
+// With `share`, a table equal to the output's global one is left out.
+void write_image_header(Writer& out, const Image& image, const Screen& screen, bool first_file,
+                        const OutputState& output, bool share) {
   const bool has_local = image.local_table.entries > 0;
   const bool carry = !first_file && screen.global_table.entries > 0;
   std::array<std::uint8_t, 9> descriptor = image.descriptor;
@@ -151,15 +31,16 @@ void write_image_header(Writer& out, const Image& image, const Screen& screen, b
   if (carry) packed |= kColourTableFlag;
   if (!has_local)
     packed = static_cast<std::uint8_t>((packed & ~kSizeFieldMask) | screen.size_field);
+  const ColourTable* kept = has_local ? &image.local_table : carry ? &screen.global_table : nullptr;
+  if (share && kept != nullptr && same_table(*kept, output.global_table)) {
+    kept = nullptr;
+    packed &= static_cast<std::uint8_t>(~(kColourTableFlag | kSizeFieldMask));
+  }
   // Left, top, width and height pass unchanged: a later file's image keeps
-  // its own offsets on the first file's logical screen.
+  // its own offsets on the output's logical screen.
   out.put(kImageSeparator);
   out.write(descriptor.data(), descriptor.size());
-  if (has_local) {
-    out.write(image.local_table.rgb.data(), image.local_table.bytes());
-  } else if (carry) {
-    out.write(screen.global_table.rgb.data(), screen.global_table.bytes());
-  }
+  if (kept != nullptr) out.write(kept->rgb.data(), kept->bytes());
 }
 
 // The colour table a frame is drawn with: its own, else its file's global
@@ -171,66 +52,92 @@ const ColourTable& table_drawn_with(const Image& image, const Screen& screen,
   return output.global_table;
 }
 
-unsigned read_short(const std::uint8_t* p) {
-  return p[0] | static_cast<unsigned>(p[1]) << 8;
-}
-
 // A frame that reaches outside the logical screen is cut off by viewers.
 void warn_if_outside_screen(const Image& image, const OutputState& output, std::string_view name,
                             Writer& log) {
-  const unsigned left = read_short(&image.descriptor[0]);
-  const unsigned top = read_short(&image.descriptor[2]);
-  const unsigned width = read_short(&image.descriptor[4]);
-  const unsigned height = read_short(&image.descriptor[6]);
-  if (left + width <= output.screen_width && top + height <= output.screen_height) return;
+  if (image.left() + image.width() <= output.screen.width &&
+      image.top() + image.height() <= output.screen.height) {
+    return;
+  }
   log.say(
       format("Frame of %.*s is %ux%u at %u,%u and reaches outside the %ux%u screen; "
-             "viewers cut it off\n",
-             static_cast<int>(name.size()), name.data(), width, height, left, top,
-             output.screen_width, output.screen_height));
+             "viewers cut it off (--screen=fit makes room)\n",
+             static_cast<int>(name.size()), name.data(), image.width(), image.height(),
+             image.left(), image.top(), output.screen.width, output.screen.height));
 }
 
-// After the first image's data: looks on through extension blocks for a
-// second image, which is not merged.
-void warn_of_more_images(Reader& in, Writer& log) {
-  for (;;) {
-    const int c = in.get();
-    if (c == kImageSeparator) {
-      const std::string name(in.name());
-      log.say(
-          format("%s holds more than one image; only its first image is merged\n", name.c_str()));
-    }
-    if (c != kExtensionIntroducer || in.get() < 0) return;
-    for (int length; (length = in.get()) > 0;) {
-      const auto n = static_cast<std::size_t>(length);
-      if (in.skip(n) != n) return;
-    }
-  }
+// The settings a frame is written with. Merging every image, a frame keeps
+// the delay and disposal of its own graphic control block where no option
+// set them, and the first frame the input's loop count unless -l was given.
+RunSettings frame_settings(const RunSettings& run, const BeforeImage& before, bool all_frames) {
+  RunSettings frame = run;
+  if (!all_frames) return frame;
+  if (before.control && !run.delay_given) frame.delay = before.control->delay;
+  if (before.control && !run.disposal_given) frame.disposal = before.control->disposal;
+  if (before.loop_count && !run.loop_count_given) frame.loop_count = *before.loop_count;
+  return frame;
 }
 
 }  // namespace
 
 void Merger::add_file(Reader& in, const RunSettings& settings) {
   const bool first_file = !output_.header_written;
-  const Screen screen = read_screen(in, first_file ? &out_ : nullptr);
+  const Screen screen = read_screen(in, first_file ? &out_ : nullptr, options_.screen);
   if (first_file) {
     output_.header_written = true;
-    output_.screen_width = read_short(screen.descriptor.data());
-    output_.screen_height = read_short(screen.descriptor.data() + 2);
+    output_.screen = options_.screen.value_or(screen.size());
     output_.global_table = screen.global_table;
   }
-  const TransparentIndex transparent = skip_to_image(in);
-  const Image image = read_image(in);
+  BeforeImage before = skip_to_image(in);
+  for (bool first_image = true;; first_image = false) {
+    const Image image = read_image(in);
+    add_frame(in, screen, image, settings, before, first_file, first_file && first_image);
+    std::optional<BeforeImage> next = skip_to_next_image(in);
+    if (next && !options_.all_frames) {
+      const std::string name(in.name());
+      log_.say(
+          format("%s holds more than one image; only its first image is merged (-a merges "
+                 "them all)\n",
+                 name.c_str()));
+    }
+    if (!next || !options_.all_frames) return;
+    before = *next;
+  }
+}
+
+void Merger::add_frame(Reader& in, const Screen& screen, const Image& image,
+                       const RunSettings& settings, const BeforeImage& before, bool first_file,
+                       bool first_frame) {
   warn_if_outside_screen(image, output_, in.name(), log_);
-  write_control_blocks(out_, settings, table_drawn_with(image, screen, output_), transparent,
-                       first_file, log_);
-  write_image_header(out_, image, screen, first_file);
+  const RunSettings frame = frame_settings(settings, before, options_.all_frames);
+  const std::optional<std::uint8_t> transparent =
+      before.control ? before.control->transparent : std::nullopt;
+  write_control_blocks(out_, frame, table_drawn_with(image, screen, output_), transparent,
+                       first_frame, log_);
+  write_image_header(out_, image, screen, first_file, output_, options_.share_palette);
   copy_image_data(in, out_, tracker_, log_);
-  warn_of_more_images(in, log_);
 }
 
 void Merger::finish() {
   out_.put(kTrailer);
+}
+
+ScreenSize fit_screen(Reader& in, bool all_frames, ScreenSize so_far) {
+  try {
+    read_screen(in, nullptr);
+    skip_to_image(in);
+    for (;;) {
+      const Image image = read_image(in);
+      so_far.width = std::min(std::max(so_far.width, image.left() + image.width()), 65535U);
+      so_far.height = std::min(std::max(so_far.height, image.top() + image.height()), 65535U);
+      if (!all_frames) break;
+      skip_image_data(in);
+      if (!skip_to_next_image(in)) break;
+    }
+  } catch (const Stop&) {
+    // Measured as far as it could be read; the merge reports the damage.
+  }
+  return so_far;
 }
 
 }  // namespace zoetrix

@@ -33,6 +33,10 @@ class Platform {
   virtual std::string_view directory_of(std::string_view path) const = 0;
 };
 
+// Natural order of names, as `ls -v` sorts them: runs of digits compare as
+// numbers, so f2.gif comes before f10.gif; everything else byte by byte.
+bool natural_less(std::string_view a, std::string_view b);
+
 // Text-mode reading of raw file bytes: drops a final 0x1A and every carriage
 // return that stands right before a line feed.
 std::string text_mode(std::string raw);

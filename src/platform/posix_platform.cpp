@@ -37,8 +37,10 @@ bool PosixPlatform::find_first(const std::string& pattern, std::string& name) {
     if (::fnmatch(leaf.c_str(), e->d_name, 0) == 0) found_.emplace_back(e->d_name);
   }
   ::closedir(d);
-  // Name order, byte by byte, as a shell lists them.
-  std::sort(found_.begin(), found_.end());
+  // Natural order, so that frames numbered without leading zeros come in
+  // their order.
+  std::sort(found_.begin(), found_.end(),
+            [](const std::string& a, const std::string& b) { return natural_less(a, b); });
   return find_next(name);
 }
 

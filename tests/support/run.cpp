@@ -23,8 +23,9 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-    int devnull = open("/dev/null", O_RDONLY);
-    dup2(devnull, 0);
+    int in = open(options.stdin_path.empty() ? "/dev/null" : options.stdin_path.c_str(), O_RDONLY);
+    if (in < 0) _exit(126);
+    dup2(in, 0);
     if (options.stdout_path.empty()) {
       dup2(out_pipe[1], 1);
     } else {

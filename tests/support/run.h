@@ -17,6 +17,7 @@ struct RunResult {
 struct RunOptions {
   std::string cwd;          // empty: the test's own
   std::string stdout_path;  // empty: captured; else opened for writing
+  std::string stdin_path;   // empty: /dev/null; else opened for reading
   double timeout_seconds = 20;
 };
 

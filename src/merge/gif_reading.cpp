@@ -1,0 +1,173 @@
+#include "merge/gif_reading.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "base/format.h"
+#include "base/stop.h"
+
+namespace zoetrix {
+namespace {
+
+constexpr std::uint8_t kApplicationLabel = 0xFF;
+
+[[noreturn]] void unexpected_end() {
+  stop_run("GIF_Read_Header: Unexpected End of File\n");
+}
+
+// Reads up to `n` bytes into `dst`; returns how many there were.
+std::size_t read_bytes(Reader& in, std::uint8_t* dst, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const int c = in.get();
+    if (c < 0) return i;
+    dst[i] = static_cast<std::uint8_t>(c);
+  }
+  return n;
+}
+
+void read_exact(Reader& in, std::uint8_t* dst, std::size_t n) {
+  if (read_bytes(in, dst, n) != n) unexpected_end();
+}
+
+// Reads a colour table if the packed byte announces one.
+ColourTable read_colour_table(Reader& in, std::uint8_t packed) {
+  ColourTable table;
+  if (packed & kColourTableFlag) {
+    table.entries = colour_table_entries(packed);
+    read_exact(in, table.rgb.data(), table.bytes());
+  }
+  return table;
+}
+
+// The start of an extension block: its label and the first bytes of its
+// first two sub-blocks, with their lengths.
+struct Extension {
+  int label = 0;
+  std::array<std::uint8_t, 11> first{};
+  std::size_t first_length = 0;
+  std::array<std::uint8_t, 3> second{};
+  std::size_t second_length = 0;
+};
+
+// Reads an extension's label and sub-blocks through its zero length byte,
+// keeping what it needs of the first two. Nothing at the input's end.
+std::optional<Extension> read_extension(Reader& in) {
+  Extension e;
+  e.label = in.get();
+  if (e.label < 0) return std::nullopt;
+  for (int block = 0;; ++block) {
+    const int length = in.get();
+    if (length < 0) return std::nullopt;
+    if (length == 0) return e;
+    auto n = static_cast<std::size_t>(length);
+    std::size_t kept = 0;
+    if (block == 0) {
+      e.first_length = n;
+      kept = read_bytes(in, e.first.data(), std::min(n, e.first.size()));
+    } else if (block == 1) {
+      e.second_length = n;
+      kept = read_bytes(in, e.second.data(), std::min(n, e.second.size()));
+    }
+    n -= kept;
+    if (in.skip(n) != n) return std::nullopt;
+  }
+}
+
+// Takes in what an extension says of the image after it.
+void note_extension(const Extension& e, BeforeImage& before) {
+  if (e.label == kGraphicControlLabel && e.first_length >= 4) {
+    FrameControl control;
+    control.disposal = (e.first[0] >> 2) & 7;
+    control.delay = static_cast<int>(read_short(&e.first[1]));
+    if (e.first[0] & 1) control.transparent = e.first[3];
+    before.control = control;
+  } else if (e.label == kGraphicControlLabel) {
+    before.control.reset();
+  }
+  const std::string_view id(reinterpret_cast<const char*>(e.first.data()), e.first.size());
+  const bool looping = id == "NETSCAPE2.0" || id == "ANIMEXTS1.0";
+  if (e.label == kApplicationLabel && e.first_length == 11 && looping && e.second_length >= 3 &&
+      e.second[0] == 1) {
+    before.loop_count = static_cast<int>(read_short(&e.second[1]));
+  }
+}
+
+}  // namespace
+
+Screen read_screen(Reader& in, Writer* header, std::optional<ScreenSize> size) {
+  std::uint8_t signature[6];
+  const std::size_t got = read_bytes(in, signature, sizeof signature);
+  // Only "GIF" is tested: the version digits vary and do not matter here.
+  if (std::memcmp(signature, "GIF", got < 3 ? got : 3) != 0) {
+    const std::string name(in.name());
+    stop_run(format("%s is not a GIF file\n", name.c_str()));
+  }
+  if (got != sizeof signature) unexpected_end();
+  if (header != nullptr) header->write("GIF89a");
+  Screen screen;
+  read_exact(in, screen.descriptor.data(), screen.descriptor.size());
+  if (header != nullptr) {
+    std::array<std::uint8_t, 7> written = screen.descriptor;
+    if (size) {
+      written = {static_cast<std::uint8_t>(size->width),
+                 static_cast<std::uint8_t>(size->width >> 8),
+                 static_cast<std::uint8_t>(size->height),
+                 static_cast<std::uint8_t>(size->height >> 8),
+                 written[4],
+                 written[5],
+                 written[6]};
+    }
+    header->write(written.data(), written.size());
+  }
+  const std::uint8_t packed = screen.descriptor[4];
+  screen.size_field = packed & kSizeFieldMask;
+  screen.global_table = read_colour_table(in, packed);
+  if (header != nullptr) header->write(screen.global_table.rgb.data(), screen.global_table.bytes());
+  return screen;
+}
+
+BeforeImage skip_to_image(Reader& in) {
+  BeforeImage before;
+  for (;;) {
+    const int c = in.get();
+    if (c < 0) unexpected_end();
+    if (c == kImageSeparator) return before;
+    if (c != kExtensionIntroducer) continue;  // stray byte: dropped
+    // Read whole, so a 0x2C byte inside it is not taken for a separator.
+    const std::optional<Extension> e = read_extension(in);
+    if (!e) unexpected_end();
+    note_extension(*e, before);
+  }
+}
+
+std::optional<BeforeImage> skip_to_next_image(Reader& in) {
+  BeforeImage before;
+  for (;;) {
+    const int c = in.get();
+    if (c == kImageSeparator) return before;
+    if (c != kExtensionIntroducer) return std::nullopt;
+    const std::optional<Extension> e = read_extension(in);
+    if (!e) return std::nullopt;
+    note_extension(*e, before);
+  }
+}
+
+Image read_image(Reader& in) {
+  Image image;
+  read_exact(in, image.descriptor.data(), image.descriptor.size());
+  image.local_table = read_colour_table(in, image.descriptor[8]);
+  return image;
+}
+
+void skip_image_data(Reader& in) {
+  if (in.get() < 0) unexpected_end();
+  for (int length; (length = in.get()) != 0;) {
+    if (length < 0) unexpected_end();
+    const auto n = static_cast<std::size_t>(length);
+    if (in.skip(n) != n) unexpected_end();
+  }
+}
+
+}  // namespace zoetrix

@@ -1,0 +1,82 @@
+// Reading what an input GIF says about itself: its screen, the extension
+// blocks before an image, and the image's descriptor and colour table.
+// Image data is the copier's.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "io/reader.h"
+#include "io/writer.h"
+#include "merge/gif_format.h"
+
+namespace zoetrix {
+
+// A 16-bit field of a descriptor, low byte first.
+inline unsigned read_short(const std::uint8_t* p) {
+  return p[0] | static_cast<unsigned>(p[1]) << 8;
+}
+
+struct ScreenSize {
+  unsigned width = 0;
+  unsigned height = 0;
+};
+
+// An input's logical screen.
+struct Screen {
+  std::array<std::uint8_t, 7> descriptor{};  // width, height, packed byte, background, aspect
+  std::uint8_t size_field = 0;               // of the global colour table, present or not
+  ColourTable global_table;                  // no entries when there is none
+
+  ScreenSize size() const { return {read_short(&descriptor[0]), read_short(&descriptor[2])}; }
+};
+
+// What a graphic control block says of the image after it.
+struct FrameControl {
+  int disposal = 0;
+  int delay = 0;
+  std::optional<std::uint8_t> transparent;  // the index marked transparent
+};
+
+// What the extension blocks before an image said.
+struct BeforeImage {
+  std::optional<FrameControl> control;  // the last graphic control block
+  std::optional<int> loop_count;        // from a looping application block
+};
+
+// An image's descriptor and colour table.
+struct Image {
+  std::array<std::uint8_t, 9> descriptor{};  // left, top, width, height, packed byte
+  ColourTable local_table;                   // no entries when there is none
+
+  unsigned left() const { return read_short(&descriptor[0]); }
+  unsigned top() const { return read_short(&descriptor[2]); }
+  unsigned width() const { return read_short(&descriptor[4]); }
+  unsigned height() const { return read_short(&descriptor[6]); }
+};
+
+// Reads the signature, logical screen descriptor and global colour table.
+// When `header` is given, they become the output's header (made a GIF89a,
+// with the screen's size replaced by `size` when that is given): each block
+// goes to `header` as soon as it has been read whole, so a file cut short
+// leaves the blocks it had, and none invented.
+Screen read_screen(Reader& in, Writer* header, std::optional<ScreenSize> size = std::nullopt);
+
+// Skips what stands between the screen and the first image separator
+// (extension blocks whole, any other byte on its own) and consumes the
+// separator; the input's end on the way ends the run.
+BeforeImage skip_to_image(Reader& in);
+
+// After an image's data: passes extension blocks up to the next image
+// separator and consumes it. Nothing when the trailer, the input's end or any
+// other byte comes first.
+std::optional<BeforeImage> skip_to_next_image(Reader& in);
+
+Image read_image(Reader& in);
+
+// Skips an image's data by its sub-block framing, without following its
+// codes: the minimum code size byte and sub-blocks through a zero length.
+void skip_image_data(Reader& in);
+
+}  // namespace zoetrix

@@ -1,0 +1,387 @@
+// What goes beyond first frames: an output file, quiet runs, standard input,
+// whole animations (-a), the screen's size, shared colour tables and the
+// natural order of expanded patterns; through the real program, with giflib
+// reading what it writes.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "platform/platform.h"
+#include "support/cli.h"
+#include "support/decode.h"
+#include "support/gif_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixture::Bytes;
+using fixture::Rgb;
+using Lines = std::vector<std::string>;
+
+// One frame of a test animation: what stands before its image separator,
+// and the image.
+struct FrameSpec {
+  Bytes before;
+  fixture::ImageSpec image;
+};
+
+fixture::ImageSpec image(int left, int top, int width, int height, int phase) {
+  fixture::ImageSpec im;
+  im.left = static_cast<std::uint16_t>(left);
+  im.top = static_cast<std::uint16_t>(top);
+  im.width = static_cast<std::uint16_t>(width);
+  im.height = static_cast<std::uint16_t>(height);
+  im.pixels = fixture::picture(width, height, 4, phase);
+  im.lzw.min_code_size = 2;
+  return im;
+}
+
+// An animation: a screen of `width` x `height` with `table` as its global
+// colour table (none when empty), then the frames.
+Bytes animation(int width, int height, const std::vector<Rgb>& table,
+                const std::vector<FrameSpec>& frames) {
+  fixture::GifSpec g;
+  g.width = static_cast<std::uint16_t>(width);
+  g.height = static_cast<std::uint16_t>(height);
+  if (!table.empty()) g.global_table = table;
+  g.after_images = "";
+  const Bytes head = fixture::make_gif(g);
+  Bytes gif = head;
+  for (const FrameSpec& f : frames) {
+    g.images = {f.image};
+    gif += f.before + fixture::make_gif(g).substr(head.size());
+  }
+  return gif + ";";
+}
+
+const std::vector<Rgb> kGreys = fixture::palette({{0, 0, 0}, {85, 85, 85}, {170, 170, 170}}, 1);
+const std::vector<Rgb> kReds = fixture::palette({{40, 0, 0}, {120, 0, 0}, {250, 0, 0}}, 1);
+
+Bytes netscape_loop(int count) {
+  Bytes b("\x21\xFF\x0BNETSCAPE2.0\x03\x01", 16);
+  b += static_cast<char>(count & 0xFF);
+  b += static_cast<char>(count >> 8);
+  return b + Bytes(1, '\0');
+}
+
+class Features : public fixture::TwoFiles {
+ protected:
+  fixture::RunResult run(const std::vector<std::string>& args,
+                         const fixture::RunOptions& options = {}) {
+    return fixture::zoetrix(args, options);
+  }
+  std::vector<std::string> files_in_dir() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_.path()))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+// -o writes the animation to a file that appears only when it is complete.
+TEST_F(Features, OutputFile) {
+  const auto piped = run({"-20", a_, b_});
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  const std::string out = dir_.path() + "/anim.gif";
+
+  const auto r = run({"-20", a_, "-o", out, b_});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, piped.err);
+  EXPECT_EQ(fixture::read_file(out), piped.out);
+  EXPECT_EQ(files_in_dir(), (Lines{"a.gif", "anim.gif", "b.gif"}));
+
+  // Replacing a file keeps its permissions, and --output= works alike.
+  ASSERT_EQ(chmod(out.c_str(), 0640), 0);
+  const auto again = run({"--output=" + out, b_, a_});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(fixture::read_file(out), run({b_, a_}).out);
+  struct stat st {};
+  ASSERT_EQ(stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// On any failure an existing output file stays as it was and no temporary
+// file is left behind.
+TEST_F(Features, OutputFileLeftAloneOnFailure) {
+  const std::string out = dir_.write("anim.gif", "the old animation");
+  const std::string cut = dir_.write("cut.gif", fixture::kA.substr(0, 31));
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    Bytes last_line;
+  } cases[] = {
+      {"damage found while merging", {a_, cut, "-o", out}, "EOF in data stream"},
+      {"a missing input", {a_, "missing.gif", "-o", out}, "Can't open missing.gif for reading."},
+      {"a bad option",
+       {"-o", out, a_, "-d8"},
+       "Bad option -d8: the disposal 8 is too large; a disposal is 0 to 7: 0 none, 1 leave the "
+       "frame, 2 restore the background, 3 restore what was there before; see zoetrix --help"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = run(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(fixture::lines_after_banner(r.err).back(), c.last_line);
+    EXPECT_EQ(fixture::read_file(out), "the old animation");
+    EXPECT_EQ(files_in_dir(), (Lines{"a.gif", "anim.gif", "b.gif", "cut.gif"}));
+  }
+  const std::string nowhere = dir_.path() + "/no/such/dir/anim.gif";
+  const auto r = run({a_, "-o", nowhere});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(fixture::lines_after_banner(r.err).back(),
+            "Can't create " + nowhere +
+                ": No such file or directory; check that its directory exists and can be "
+                "written to");
+}
+
+// The output file among the inputs is left out; standard output's file then
+// is not the output and stays an input.
+TEST_F(Features, OutputFileIsNoInput) {
+  const std::string out = dir_.write("anim.gif", fixture::kA);
+  const auto r = run({"-o", out, out, b_});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(fixture::read_file(out), run({b_}).out);
+  EXPECT_EQ(fixture::lines_after_banner(r.err).front(),
+            "Leaving out " + out + ": it is the file the animation is being written to");
+}
+
+// -q leaves out the banner, the echo and the "Merging" lines, not warnings.
+TEST_F(Features, Quiet) {
+  const auto loud = run({"-20", a_, b_});
+  for (const char* quiet : {"-q", "--quiet"}) {
+    SCOPED_TRACE(quiet);
+    const auto r = run({"-20", a_, quiet, b_});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, loud.out);
+    EXPECT_EQ(r.err, "Frame of " + b_ +
+                         " is 1x2 at 0,0 and reaches outside the 2x1 screen; viewers cut it off "
+                         "(--screen=fit makes room)\n");
+  }
+  const auto bad = run({"-q", "-x"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err.rfind("Unknown option -x: ", 0), 0u) << bad.err;
+}
+
+// "-" reads one GIF from standard input.
+TEST_F(Features, StandardInput) {
+  fixture::RunOptions from_b;
+  from_b.stdin_path = b_;
+  const auto r = run({"-q", a_, "-", "--screen=2x2"}, from_b);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, run({"-q", a_, b_, "--screen=2x2"}).out);
+  const auto named = run({a_, "-"}, from_b);
+  EXPECT_EQ(fixture::lines_after_banner(named.err)[1], "Merging standard input ...");
+
+  const auto twice = run({"-", "-"}, from_b);
+  EXPECT_EQ(twice.status, 1);
+  EXPECT_EQ(fixture::lines_after_banner(twice.err).back(),
+            "Standard input (-) is named more than once; it can be read only once");
+  const auto fit = run({"--screen=fit", "-"}, from_b);
+  EXPECT_EQ(fit.status, 1);
+  EXPECT_EQ(fixture::lines_after_banner(fit.err).back(),
+            "--screen=fit cannot look ahead into standard input; give the size instead, for "
+            "example --screen=640x480");
+}
+
+// Two animations joined with -a: every frame, with its own control block's
+// delay, disposal and transparency where no option says otherwise, and the
+// first input's loop count.
+class AllFrames : public Features {
+ protected:
+  void SetUp() override {
+    Features::SetUp();
+    first_ = dir_.write(
+        "first.gif",
+        animation(6, 5, kGreys,
+                  {{netscape_loop(5) + fixture::graphic_control(0x05, 10, 2), image(0, 0, 6, 5, 1)},
+                   {fixture::graphic_control(0x08, 20, 0), image(1, 1, 3, 2, 2)},
+                   {fixture::comment("no control block"), image(2, 0, 4, 4, 3)}}));
+    second_ = dir_.write(
+        "second.gif", animation(6, 5, kReds,
+                                {{fixture::graphic_control(0x0C, 30, 0), image(0, 0, 6, 5, 4)},
+                                 {fixture::graphic_control(0x0C, 40, 0), image(0, 0, 2, 2, 5)}}));
+  }
+  // The frames of the inputs as giflib decodes them.
+  std::vector<fixture::DecodedFrame> input_frames() const {
+    std::vector<fixture::DecodedFrame> frames;
+    for (const std::string& f : {first_, second_}) {
+      const auto d = fixture::decode_gif(fixture::read_file(f));
+      EXPECT_TRUE(d.ok) << d.error;
+      frames.insert(frames.end(), d.frames.begin(), d.frames.end());
+    }
+    return frames;
+  }
+  std::string first_, second_;
+};
+
+TEST_F(AllFrames, EveryFrameKeepsItsOwnControl) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<int> delays, disposals, transparent;
+    std::optional<int> loops;
+  } cases[] = {
+      {"as the inputs say",
+       {"-a", "F", "S"},
+       {10, 20, 50, 30, 40},
+       {1, 2, 2, 3, 3},
+       {2, -1, -1, -1, -1},
+       5},
+      {"options override their fields for the files after them",
+       {"--all-frames", "-l0", "-7", "F", "-d1", "S"},
+       {7, 7, 7, 7, 7},
+       {1, 2, 2, 1, 1},
+       {2, -1, -1, -1, -1},
+       0},
+      {"a transparent colour overrides the inputs'",
+       {"-a", "-170,170,170", "F", "S"},
+       {10, 20, 50, 30, 40},
+       {1, 2, 2, 3, 3},
+       {2, 2, 2, 1, 1},
+       5},
+  };
+  const auto inputs = input_frames();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args;
+    for (const auto& a : c.args)
+      args.push_back(a == "F" ? first_ : a == "S" ? second_ : a);
+    const auto r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto out = fixture::decode_gif(r.out);
+    ASSERT_TRUE(out.ok) << out.error;
+    EXPECT_EQ(out.loop_count, c.loops);
+    ASSERT_EQ(out.frames.size(), inputs.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(out.frames[i].left, inputs[i].left);
+      EXPECT_EQ(out.frames[i].top, inputs[i].top);
+      EXPECT_EQ(out.frames[i].indices, inputs[i].indices);
+      EXPECT_EQ(out.frames[i].rgb, inputs[i].rgb);
+      EXPECT_EQ(out.frames[i].delay, c.delays[i]);
+      EXPECT_EQ(out.frames[i].disposal, c.disposals[i]);
+      EXPECT_EQ(out.frames[i].transparent, c.transparent[i]);
+    }
+  }
+}
+
+TEST_F(AllFrames, DataCopiedAndCommentsLeftOut) {
+  const auto r = run({"-q", "-a", first_, second_});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("no control block"), Bytes::npos);
+  // Without -a only the first image of each is merged, with a warning.
+  const auto one = run({"-q", first_});
+  EXPECT_EQ(one.err, first_ +
+                         " holds more than one image; only its first image is merged (-a "
+                         "merges them all)\n");
+  ASSERT_EQ(fixture::decode_gif(one.out).frames.size(), 1u);
+  // Every input's image data is in the output as it is.
+  const Bytes animation = fixture::read_file(first_);
+  const std::size_t data = animation.find("\x2C\x02\x00\x00\x00\x04\x00\x04\x00", 0, 9);
+  ASSERT_NE(data, Bytes::npos);
+  EXPECT_NE(r.out.find(animation.substr(data + 10, animation.size() - data - 11)), Bytes::npos);
+}
+
+// The screen fits every frame with --screen=fit, or takes the size given.
+TEST_F(AllFrames, Screen) {
+  const std::string big = dir_.write(
+      "big.gif", animation(3, 3, kGreys, {{"", image(2, 1, 8, 3, 6)}, {"", image(9, 6, 3, 3, 7)}}));
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int width, height;
+    bool warned;
+  } cases[] = {
+      {"the first file's", {a_, big}, 2, 1, true},
+      {"fit for first images", {"--screen=fit", a_, big}, 10, 4, false},
+      {"fit for every frame", {"--screen=fit", "-a", a_, big}, 12, 9, false},
+      {"a size given", {a_, "--screen=64x48", big}, 64, 48, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"-q"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto out = fixture::decode_gif(r.out);
+    ASSERT_TRUE(out.ok) << out.error;
+    EXPECT_EQ(out.width, c.width);
+    EXPECT_EQ(out.height, c.height);
+    EXPECT_EQ(r.err.find("reaches outside") != Bytes::npos, c.warned) << r.err;
+    // The rest of the screen descriptor and the global table are a.gif's.
+    EXPECT_EQ(r.out.substr(10, 9), fixture::kHeaderA.substr(10, 9));
+  }
+}
+
+// --share-palette leaves out a frame's colour table that equals the global
+// one: the same pixels in fewer bytes.
+TEST_F(Features, SharePalette) {
+  const std::string grey1 =
+      dir_.write("g1.gif", animation(6, 5, kGreys, {{"", image(0, 0, 6, 5, 1)}}));
+  const std::string grey2 =
+      dir_.write("g2.gif", animation(6, 5, kGreys, {{"", image(0, 0, 6, 5, 2)}}));
+  const std::string red = dir_.write("r.gif", animation(6, 5, kReds, {{"", image(0, 0, 6, 5, 3)}}));
+  fixture::GifSpec local_spec;
+  local_spec.width = 6;
+  local_spec.height = 5;
+  fixture::ImageSpec local_image = image(0, 0, 6, 5, 4);
+  local_image.local_table = kGreys;
+  local_spec.images = {local_image};
+  const std::string local = dir_.write("l.gif", fixture::make_gif(local_spec));
+
+  const std::vector<std::string> files = {grey1, grey2, red, local};
+  std::vector<std::string> args = {"-q"};
+  args.insert(args.end(), files.begin(), files.end());
+  const auto plain = run(args);
+  args.push_back("--share-palette");
+  const auto shared = run(args);
+  ASSERT_EQ(shared.status, 0) << shared.err;
+  // Two tables of four colours left out: grey2's carried global and local's own.
+  EXPECT_EQ(shared.out.size(), plain.out.size() - 2 * 12);
+  const auto a = fixture::decode_gif(plain.out);
+  const auto b = fixture::decode_gif(shared.out);
+  ASSERT_TRUE(a.ok && b.ok);
+  ASSERT_EQ(b.frames.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(b.frames[i].rgb, a.frames[i].rgb);
+    EXPECT_EQ(b.frames[i].indices, a.frames[i].indices);
+  }
+  // grey2's descriptor: no table flag and no size field.
+  const Bytes descriptor("\x2C\x00\x00\x00\x00\x06\x00\x05\x00", 9);
+  const std::size_t second = shared.out.find(descriptor, shared.out.find(descriptor) + 1);
+  ASSERT_NE(second, Bytes::npos);
+  EXPECT_EQ(shared.out[second + 9], '\0');
+}
+
+TEST(NaturalOrder, NumbersCompareAsNumbers) {
+  // As sort -V puts them.
+  const std::vector<std::string> sorted = {"f.gif",     "f01.gif", "f1.gif",   "f2.gif",
+                                           "f9b.gif",   "f10.gif", "f10a.gif", "f100.gif",
+                                           "frame.gif", "g0.gif"};
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    for (std::size_t j = 0; j < sorted.size(); ++j) {
+      EXPECT_EQ(zoetrix::natural_less(sorted[i], sorted[j]), i < j)
+          << sorted[i] << " " << sorted[j];
+    }
+  }
+}
+
+TEST_F(Features, PatternInNaturalOrder) {
+  for (const char* name : {"f10.gif", "f2.gif", "f1.gif"})
+    dir_.write(name, fixture::kA);
+  fixture::RunOptions here;
+  here.cwd = dir_.path();
+  const auto r = fixture::zoetrix({"f*.gif"}, here);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(fixture::lines_after_banner(r.err),
+            (Lines{"Merging f1.gif ...", "Merging f2.gif ...", "Merging f10.gif ..."}));
+}
+
+}  // namespace
