@@ -166,6 +166,7 @@ inline Layout read_layout(std::string_view b) {
     if (c != 0x21) continue;
     if (p >= n) return l;
     const unsigned label = byte_at(b, p++);
+    if (label == 0xF9) l.transparent = -1;
     for (bool first = true;; first = false) {
       if (p >= n) return l;
       const std::size_t len = byte_at(b, p++);
@@ -464,7 +465,7 @@ inline std::string outside_screen(const Input& in, const Layout& l, const Layout
   char size[96];
   std::snprintf(size, sizeof size, " is %ux%u at %u,%u and reaches outside the %ux%u screen", width,
                 height, left, top, screen_width, screen_height);
-  return "Frame of " + in.name + size + "; viewers cut it off";
+  return "Frame of " + in.name + size + "; viewers cut it off (--screen=fit makes room)";
 }
 
 // Checks the warnings of inputs 0..`count`-1 (all merged), plus the ones an
@@ -515,7 +516,8 @@ inline std::string check_log(const Outcome& o, const std::vector<Input>& inputs,
       if (code_error) return "early end reported after an out of range code ended the data";
       ++k;
     }
-    const std::string more = in.name + " holds more than one image; only its first image is merged";
+    const std::string more =
+        in.name + " holds more than one image; only its first image is merged (-a merges them all)";
     if (l.more_images) {
       if (!next_is(more)) return "missing warning \"" + more + "\"; log: " + o.log;
       ++k;
