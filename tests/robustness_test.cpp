@@ -3,9 +3,9 @@
 // (a full disk, a reader that goes away).
 //
 // Every run must end in time and never by a signal: either with status 0 and
-// output that the independent checks of fuzz/merge_check.h accept (and that
-// giflib decodes to one frame per input wherever it decodes the inputs), or
-// with status 1 and exactly one known fatal message as the last line of
+// output that the independent checks of fixtures/merge_check.h accept (and
+// that giflib decodes to one frame per input wherever it decodes the inputs),
+// or with status 1 and exactly one known fatal message as the last line of
 // standard error.
 
 #include <fcntl.h>
@@ -29,10 +29,10 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
-#include "../fuzz/fixture_gifs.h"
-#include "../fuzz/merge_check.h"
+#include "fixtures/fixture_gifs.h"
+#include "fixtures/gif_fixture.h"
+#include "fixtures/merge_check.h"
 #include "support/decode.h"
-#include "support/gif_fixture.h"
 #include "support/run.h"
 
 namespace {
