@@ -124,7 +124,7 @@ TEST_F(Cli, WarningsLetTheRunGoOn) {
 
 TEST_F(Cli, WriteFailureIsReported) {
   fixture::RunOptions to_full;
-  to_full.stdout_path = "/dev/full";
+  to_full.stdout_to = fixture::ToFile{"/dev/full"};
   const auto r = fixture::zoetrix({a_, b_}, to_full);
   EXPECT_EQ(r.status, 1);
   const auto lines = lines_after_banner(r.err);

@@ -2,15 +2,8 @@
 // write GIF data to a terminal, installation into a prefix, and the manual
 // page.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -86,10 +79,9 @@ class Workspace {
     dir_.write("help.txt", "-20\n--help\n");
   }
   const std::string& path() const { return dir_.path(); }
-  fixture::RunResult run(const std::vector<std::string>& args) const {
-    fixture::RunOptions options;
-    options.cwd = dir_.path();
-    return fixture::zoetrix(args, options);
+  fixture::RunResult run(const std::vector<std::string>& args,
+                         const fixture::Stdout& to = fixture::Captured{}) const {
+    return fixture::zoetrix(args, {.cwd = dir_.path(), .stdout_to = to});
   }
 
  private:
@@ -154,136 +146,6 @@ TEST(HelpText, UsageOnStandardErrorIsTheSameText) {
 // ---------------------------------------------------------------------------
 // Standard output on a terminal
 
-struct TerminalRun {
-  int status = -1;
-  Bytes err;
-  Bytes tty;  // what reached the terminal
-  bool timed_out = false;
-};
-
-void set_cloexec(int fd) {
-  fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
-}
-
-// Runs the program in `cwd` with standard output on a fresh pseudo-terminal
-// in raw mode (no output translation) and standard error on a pipe.
-TerminalRun run_on_terminal(const std::vector<std::string>& args, const std::string& cwd) {
-  TerminalRun result;
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-    ADD_FAILURE() << "no pseudo-terminal";
-    if (master >= 0) close(master);
-    return result;
-  }
-  set_cloexec(master);
-  char name[128];
-  if (ptsname_r(master, name, sizeof name) != 0) {
-    ADD_FAILURE() << "ptsname";
-    close(master);
-    return result;
-  }
-  const int slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (slave < 0) {
-    ADD_FAILURE() << "cannot open " << name;
-    close(master);
-    return result;
-  }
-  termios mode{};
-  tcgetattr(slave, &mode);
-  cfmakeraw(&mode);
-  tcsetattr(slave, TCSANOW, &mode);
-  int err_pipe[2];
-  if (pipe2(err_pipe, O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "pipe";
-    close(slave);
-    close(master);
-    return result;
-  }
-
-  const pid_t pid = fork();
-  if (pid < 0) {
-    ADD_FAILURE() << "fork";
-    for (int fd : {err_pipe[0], err_pipe[1], slave, master})
-      close(fd);
-    return result;
-  }
-  if (pid == 0) {
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    const int devnull = open("/dev/null", O_RDONLY);
-    dup2(devnull, 0);
-    dup2(slave, 1);
-    dup2(err_pipe[1], 2);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(ZOETRIX_BIN));
-    for (const auto& a : args)
-      argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(ZOETRIX_BIN, argv.data());
-    _exit(127);
-  }
-  close(err_pipe[1]);
-
-  // The parent keeps its own descriptor of the terminal open, so that what
-  // the program wrote stays readable after it exits.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  auto ms_left = [&] {
-    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                deadline - std::chrono::steady_clock::now())
-                                .count());
-  };
-  char buf[4096];
-  bool err_open = true;
-  while (err_open) {
-    const int left = ms_left();
-    if (left <= 0) {
-      result.timed_out = true;
-      kill(pid, SIGKILL);
-      break;
-    }
-    pollfd fds[2] = {{err_pipe[0], POLLIN, 0}, {master, POLLIN, 0}};
-    if (poll(fds, 2, left) < 0) continue;
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-      const ssize_t n = read(err_pipe[0], buf, sizeof buf);
-      if (n > 0) {
-        result.err.append(buf, static_cast<std::size_t>(n));
-      } else {
-        err_open = false;
-      }
-    }
-    if (fds[1].revents & POLLIN) {
-      const ssize_t n = read(master, buf, sizeof buf);
-      if (n > 0) result.tty.append(buf, static_cast<std::size_t>(n));
-    }
-  }
-  close(err_pipe[0]);
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
-
-  // A marker written after the program ended arrives after everything it
-  // wrote: reading up to the marker collects all of it, without waiting.
-  const Bytes marker = "\x02end of run\x03";
-  if (write(slave, marker.data(), marker.size()) != static_cast<ssize_t>(marker.size())) {
-    ADD_FAILURE() << "cannot write the end marker";
-  }
-  while (!result.timed_out &&
-         (result.tty.size() < marker.size() ||
-          result.tty.compare(result.tty.size() - marker.size(), marker.size(), marker) != 0)) {
-    pollfd fd{master, POLLIN, 0};
-    const int left = ms_left();
-    if (left <= 0 || poll(&fd, 1, left) <= 0) {
-      result.timed_out = true;
-      break;
-    }
-    const ssize_t n = read(master, buf, sizeof buf);
-    if (n > 0) result.tty.append(buf, static_cast<std::size_t>(n));
-  }
-  if (!result.timed_out) result.tty.resize(result.tty.size() - marker.size());
-  close(slave);
-  close(master);
-  return result;
-}
-
 // The banner, as a run with its output on a pipe shows it.
 Bytes banner(const Workspace& ws) {
   const auto r = ws.run({"-20"});
@@ -307,10 +169,10 @@ class TerminalRefusal : public testing::TestWithParam<TerminalCase> {};
 TEST_P(TerminalRefusal, OneLineAndStatus1) {
   Workspace ws;
   const Bytes expected_banner = banner(ws);
-  const TerminalRun r = run_on_terminal(GetParam().args, ws.path());
+  const auto r = ws.run(GetParam().args, fixture::OnTerminal{});
   ASSERT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.tty, "");
+  EXPECT_EQ(r.out, "");
   ASSERT_EQ(r.err.rfind(expected_banner, 0), 0u) << r.err;
   const Bytes message = r.err.substr(expected_banner.size());
   // Exactly one line, which tells to redirect.
@@ -348,12 +210,12 @@ TEST_P(TerminalUnchanged, SameAsOnAPipe) {
   const UnchangedCase& c = GetParam();
   Workspace ws;
   const auto piped = ws.run(c.args);
-  const TerminalRun r = run_on_terminal(c.args, ws.path());
+  const auto r = ws.run(c.args, fixture::OnTerminal{});
   ASSERT_FALSE(r.timed_out);
   EXPECT_EQ(piped.status, c.status);
   EXPECT_EQ(r.status, c.status);
   EXPECT_EQ(r.err, piped.err);
-  EXPECT_EQ(r.tty, piped.out);
+  EXPECT_EQ(r.out, piped.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -371,13 +233,11 @@ TEST(TerminalRedirected, OutputGoesToTheFile) {
   Workspace ws;
   const auto piped = ws.run({"-10", "-l0", "a.gif", "b.gif"});
   ASSERT_EQ(piped.status, 0) << piped.err;
-  fixture::RunOptions options;
-  options.cwd = ws.path();
-  options.stdout_path = ws.path() + "/anim.gif";
-  const auto r = fixture::zoetrix({"-10", "-l0", "a.gif", "b.gif"}, options);
+  const std::string file = ws.path() + "/anim.gif";
+  const auto r = ws.run({"-10", "-l0", "a.gif", "b.gif"}, fixture::ToFile{file});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, piped.err);
-  const Bytes written = fixture::read_file(options.stdout_path);
+  const Bytes written = fixture::read_file(file);
   EXPECT_EQ(written, piped.out);
   const auto gif = fixture::decode_gif(written);
   ASSERT_TRUE(gif.ok) << gif.error;
@@ -460,7 +320,7 @@ TEST_P(InstallInto, ProgramAndManualPage) {
   std::vector<std::string> args;
   if (c.destdir) args = {"-E", "env", "DESTDIR=" + stage, cmake};
   args.insert(args.end(), {"--install", build, "--prefix", prefix});
-  const auto install = fixture::run(cmake, args, {"", "", 120});
+  const auto install = fixture::run(cmake, args, {.timeout_seconds = 120});
   ASSERT_EQ(install.status, 0) << install.out << install.err;
 
   // Everything lands under the prefix, itself under DESTDIR when one is set.

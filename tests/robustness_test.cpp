@@ -8,14 +8,8 @@
 // or with status 1 and exactly one known fatal message as the last line of
 // standard error.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -23,7 +17,6 @@
 #include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gif_lib.h>
@@ -421,7 +414,7 @@ TEST(RobustOutput, FullDiskGivesOneMessageAndStatus1) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fixture::RunOptions options;
-    options.stdout_path = "/dev/full";
+    options.stdout_to = fixture::ToFile{"/dev/full"};
     options.timeout_seconds = kTimeout;
     const fixture::RunResult r = fixture::zoetrix(c.args, options);
     ASSERT_FALSE(r.timed_out);
@@ -438,90 +431,6 @@ TEST(RobustOutput, FullDiskGivesOneMessageAndStatus1) {
   }
 }
 
-// Runs the program with standard output a pipe whose reading end is closed
-// after `keep` bytes; returns the bytes read, standard error and how the
-// program ended.
-struct PipeRun {
-  std::string head, err;
-  int status = -1, signal = 0;
-  bool timed_out = false;
-};
-
-PipeRun run_into_closing_pipe(const std::vector<std::string>& args, std::size_t keep,
-                              double timeout_seconds) {
-  PipeRun r;
-  int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) std::abort();
-  const pid_t pid = fork();
-  if (pid < 0) std::abort();
-  if (pid == 0) {
-    // The program must not die by SIGPIPE even where it is not ignored.
-    signal(SIGPIPE, SIG_DFL);
-    const int devnull = open("/dev/null", O_RDONLY);
-    dup2(devnull, 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    close(out[0]);
-    close(err[0]);
-    std::vector<char*> argv;
-    const std::string program = ZOETRIX_BIN;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args)
-      argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::milliseconds(static_cast<long>(timeout_seconds * 1000));
-  auto left_ms = [&] {
-    return static_cast<int>(std::max<long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                  deadline - std::chrono::steady_clock::now())
-                                                  .count()));
-  };
-  // Read the first bytes of output, gathering standard error meanwhile.
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  char buf[4096];
-  while (r.head.size() < keep && fds[0].fd >= 0 && left_ms() > 0) {
-    if (poll(fds, 2, left_ms()) <= 0) continue;
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-      const ssize_t n = read(out[0], buf, keep - r.head.size());
-      if (n <= 0) fds[0].fd = -1;
-      if (n > 0) r.head.append(buf, static_cast<std::size_t>(n));
-    }
-    if (fds[1].fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
-      const ssize_t n = read(err[0], buf, sizeof buf);
-      if (n <= 0) fds[1].fd = -1;
-      if (n > 0) r.err.append(buf, static_cast<std::size_t>(n));
-    }
-  }
-  close(out[0]);  // the reader goes away
-  // The rest of standard error, up to its end.
-  fds[0].fd = -1;
-  while (fds[1].fd >= 0 && left_ms() > 0) {
-    if (poll(&fds[1], 1, left_ms()) <= 0) continue;
-    const ssize_t n = read(err[0], buf, sizeof buf);
-    if (n <= 0) break;
-    r.err.append(buf, static_cast<std::size_t>(n));
-  }
-  close(err[0]);
-  int wstatus = 0;
-  while (waitpid(pid, &wstatus, WNOHANG) == 0) {
-    if (left_ms() == 0) {
-      r.timed_out = true;
-      kill(pid, SIGKILL);
-      waitpid(pid, &wstatus, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
-  if (WIFSIGNALED(wstatus)) r.signal = WTERMSIG(wstatus);
-  return r;
-}
-
 TEST(RobustOutput, ReaderGoingAwayEndsTheRunWithStatus1) {
   fixture::TempDir dir;
   const Bytes big_gif = gifs::big(200, 2);
@@ -530,11 +439,15 @@ TEST(RobustOutput, ReaderGoingAwayEndsTheRunWithStatus1) {
   const std::vector<std::string> args(100, big);
   ASSERT_GT(big_gif.size() * args.size(), std::size_t{4} << 20);
 
-  const PipeRun r = run_into_closing_pipe(args, 10, kTimeout);
+  // The reader takes the first 10 bytes of output and goes away.
+  fixture::RunOptions options;
+  options.stdout_to = fixture::ClosingPipe{10};
+  options.timeout_seconds = kTimeout;
+  const fixture::RunResult r = fixture::zoetrix(args, options);
   ASSERT_FALSE(r.timed_out) << "the run went on after its reader left";
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.head, "GIF89a" + big_gif.substr(6, 4));
+  EXPECT_EQ(r.out, "GIF89a" + big_gif.substr(6, 4));
   int errors = 0;
   for (const std::string& line : check::lines_of(r.err)) {
     if (is_banner_line(line) || line.rfind("Merging ", 0) == 0) continue;
