@@ -251,28 +251,8 @@ TEST(TerminalRedirected, OutputGoesToTheFile) {
 // ---------------------------------------------------------------------------
 // Installation and the manual page
 
-// The top build directory, which holds the program.
-fs::path build_dir() {
-  return fs::path(ZOETRIX_BIN).parent_path();
-}
-
-// A value from the build directory's CMake cache.
-std::string cache_value(const std::string& key) {
-  std::ifstream cache(build_dir() / "CMakeCache.txt");
-  std::string line;
-  while (std::getline(cache, line)) {
-    if (line.rfind(key + ":", 0) != 0) continue;
-    const std::size_t eq = line.find('=');
-    if (eq != std::string::npos) return line.substr(eq + 1);
-  }
-  return {};
-}
-
-fs::path source_dir() {
-  return cache_value("CMAKE_HOME_DIRECTORY");
-}
 fs::path man_page() {
-  return source_dir() / "docs" / "zoetrix.1";
+  return fs::path(ZOETRIX_SOURCE_DIR) / "docs" / "zoetrix.1";
 }
 
 // The full path of `program` found on PATH, or empty.
@@ -309,14 +289,14 @@ class InstallInto : public testing::TestWithParam<InstallCase> {};
 
 TEST_P(InstallInto, ProgramAndManualPage) {
   const InstallCase& c = GetParam();
-  const std::string cmake = cache_value("CMAKE_COMMAND");
-  ASSERT_FALSE(cmake.empty()) << "no CMAKE_COMMAND in " << build_dir() / "CMakeCache.txt";
-  ASSERT_TRUE(fs::exists(build_dir() / "cmake_install.cmake")) << build_dir();
+  const std::string cmake = ZOETRIX_CMAKE_COMMAND;
+  const std::string build = ZOETRIX_BINARY_DIR;
+  ASSERT_EQ(access(cmake.c_str(), X_OK), 0) << "cannot run " << cmake;
+  ASSERT_TRUE(fs::exists(fs::path(build) / "cmake_install.cmake")) << build;
 
   fixture::TempDir tmp;
   const std::string prefix = *c.prefix != '\0' ? c.prefix : tmp.path() + "/prefix";
   const std::string stage = tmp.path() + "/stage";
-  const std::string build = build_dir().string();
   std::vector<std::string> args;
   if (c.destdir) args = {"-E", "env", "DESTDIR=" + stage, cmake};
   args.insert(args.end(), {"--install", build, "--prefix", prefix});

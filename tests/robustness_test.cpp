@@ -10,8 +10,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -19,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include "fixtures/fixture_gifs.h"
@@ -35,11 +32,6 @@ namespace gifs = zoetrix::check::gifs;
 using fixture::Bytes;
 
 constexpr double kTimeout = 10;  // seconds for one run of the program
-
-std::filesystem::path source_dir() {
-  if (const char* dir = std::getenv("ZOETRIX_SOURCE_DIR")) return dir;
-  return std::filesystem::path(__FILE__).parent_path().parent_path();
-}
 
 // The fatal messages the program can end with, one line each.
 bool is_fatal_line(const std::string& line) {
@@ -100,30 +92,6 @@ check::Outcome outcome_of(const fixture::RunResult& r) {
   return o;
 }
 
-// fixture::decode_gif, for bytes that giflib may reject: giflib can fail
-// without naming an error (an image of width 0, for one), which decode_gif
-// cannot report, so such bytes are tried here first.
-fixture::DecodedGif decode_any(const Bytes& bytes) {
-  struct Source {
-    const Bytes* bytes;
-    std::size_t pos;
-  } src{&bytes, 0};
-  const auto read = [](GifFileType* gif, GifByteType* dst, int n) {
-    auto* s = static_cast<Source*>(gif->UserData);
-    const std::size_t k = std::min(s->bytes->size() - s->pos, static_cast<std::size_t>(n));
-    std::memcpy(dst, s->bytes->data() + s->pos, k);
-    s->pos += k;
-    return static_cast<int>(k);
-  };
-  int error = 0;
-  GifFileType* gif = DGifOpen(&src, read, &error);
-  if (gif == nullptr) return {};
-  const bool slurped = DGifSlurp(gif) == GIF_OK;
-  DGifCloseFile(gif, &error);
-  if (!slurped) return {};
-  return fixture::decode_gif(bytes);
-}
-
 using Frames = std::vector<std::vector<unsigned char>>;
 
 // How the runs of a sweep ended.
@@ -175,7 +143,7 @@ void run_and_judge(Tally& tally, const fixture::TempDir& dir,
   }
   ++tally.decoded;
 
-  const fixture::DecodedGif d = decode_any(r.out);
+  const fixture::DecodedGif d = fixture::decode_gif(r.out);
   ASSERT_TRUE(d.ok) << "giflib rejects the output";
   ASSERT_EQ(d.frames.size(), inputs.size());
   for (std::size_t i = 0; i < frames->size(); ++i) {
@@ -188,7 +156,7 @@ void run_and_judge(Tally& tally, const fixture::TempDir& dir,
 std::optional<Frames> first_frames(const std::vector<Bytes>& gifs) {
   Frames frames;
   for (const Bytes& g : gifs) {
-    const fixture::DecodedGif d = decode_any(g);
+    const fixture::DecodedGif d = fixture::decode_gif(g);
     if (!d.ok || d.frames.empty()) return std::nullopt;
     frames.push_back(d.frames[0].indices);
   }
@@ -297,16 +265,17 @@ TEST(RobustChecks, GoodRunPassesAndEveryDamageIsCaught) {
 // Fuzz findings and seeds, replayed in memory.
 
 TEST(RobustRegression, FuzzFindingsAndSeedsEndCleanly) {
+  const std::filesystem::path source = ZOETRIX_SOURCE_DIR;
   std::vector<std::filesystem::path> files;
   for (const char* sub : {"fuzz/regressions", "fuzz/seeds"}) {
-    const std::filesystem::path dir = source_dir() / sub;
+    const std::filesystem::path dir = source / sub;
     if (!std::filesystem::is_directory(dir)) continue;
     for (const auto& e : std::filesystem::directory_iterator(dir)) {
       if (e.is_regular_file()) files.push_back(e.path());
     }
   }
   std::sort(files.begin(), files.end());
-  ASSERT_FALSE(files.empty()) << "no fuzz inputs under " << source_dir();
+  ASSERT_FALSE(files.empty()) << "no fuzz inputs under " << source;
   int stopped = 0, merged = 0;
   for (const auto& path : files) {
     SCOPED_TRACE(path.string());
