@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "fixtures/gif_fixture.h"
 #include "support/cli.h"
 
@@ -62,7 +64,7 @@ TEST_F(Cli, MergesFilesInOrder) {
 // up to it, without a trailer.
 TEST_F(Cli, FatalStops) {
   const std::string dir = dir_.path() + "/frames.d";
-  ASSERT_EQ(system(("mkdir " + dir).c_str()), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir));
   const std::string not_gif = dir_.write("note.txt", "hello, world\n");
   const std::string cut = dir_.write("cut.gif", fixture::kA.substr(0, 31));
   const std::string header_only = dir_.write("header.gif", fixture::kA.substr(0, 19) + ";");
