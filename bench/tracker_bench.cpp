@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "base/stop.h"
+#include "fixtures/gif_fixture.h"
 #include "io/reader.h"
 #include "io/writer.h"
 #include "merge/image_data.h"
 #include "merge/merge.h"
-#include "support/gif_fixture.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "fixture_gifs.h"
-#include "merge_check.h"
+#include "fixtures/fixture_gifs.h"
+#include "fixtures/merge_check.h"
 
 namespace {
 

@@ -280,7 +280,7 @@ TEST_F(Expansion, PatternWithAColonInTheName) {
 }
 
 TEST_F(Expansion, DirectoryFoundByPatternIsRefused) {
-  std::filesystem::create_directory(dir_.path() + "/d.gif");
+  ASSERT_TRUE(std::filesystem::create_directory(dir_.path() + "/d.gif"));
   const auto r = fixture::zoetrix({"*.gif"}, here());
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("Can't open d.gif for reading.\n"), std::string::npos) << r.err;
@@ -321,7 +321,7 @@ TEST_F(Expansion, MissingResponseFileIsAFileName) {
 }
 
 TEST_F(Expansion, UnreadableResponseFileStops255BeforeAnything) {
-  ASSERT_EQ(system(("mkdir " + dir_.path() + "/list.d").c_str()), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir_.path() + "/list.d"));
   const auto r = fixture::zoetrix({"a.gif", "@list.d"}, here());
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.out, "");
@@ -330,7 +330,7 @@ TEST_F(Expansion, UnreadableResponseFileStops255BeforeAnything) {
 
 TEST_F(Expansion, LongLineIsOneFileName) {
   const std::string name(200, 'q');
-  ASSERT_EQ(system(("mkdir " + dir_.path() + "/" + name).c_str()), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir_.path() + "/" + name));
   const std::string path = name + "/" + name + ".gif";  // 405 characters
   dir_.write(path, fixture::kA);
   dir_.write("long.lst", path + "\n");

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
+#include "fixtures/gif_fixture.h"
 #include "support/cli.h"
-#include "support/gif_fixture.h"
 #include "support/usage_text.h"
 
 namespace {
@@ -48,7 +48,7 @@ TEST_F(Cli, NoArgumentsGivesUsage) {
 // file at all ends the run with standard output empty.
 TEST_F(Cli, CommandLineCheckedBeforeAnythingIsWritten) {
   const std::string dir = dir_.path() + "/frames.d";
-  std::filesystem::create_directory(dir);
+  ASSERT_TRUE(std::filesystem::create_directory(dir));
   const std::string options_only = dir_.write("options.lst", "-l0\n-100\n");
   const std::string missing = dir_.path() + "/missing.gif";
   const Bytes nothing =
@@ -119,21 +119,21 @@ TEST_F(Cli, OptionsWithoutEffectAreWarnedOf) {
 // identity, whatever the path) is left out; if nothing else is left, there
 // is nothing to merge.
 TEST_F(Cli, TheOutputFileIsNoInput) {
-  fixture::RunOptions to_file;
-  to_file.stdout_path = dir_.path() + "/anim.gif";
+  const std::string anim = dir_.path() + "/anim.gif";
+  const fixture::RunOptions to_file{.stdout_to = fixture::ToFile{anim}};
   const std::string other_path = dir_.path() + "/./anim.gif";
   const auto r = fixture::zoetrix({a_, other_path, b_}, to_file);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(fixture::read_file(to_file.stdout_path),
+  EXPECT_EQ(fixture::read_file(anim),
             kHeaderA + kDefaultControl + kImageA + kDefaultControl + kImageB + ";");
   EXPECT_EQ(lines_after_banner(r.err),
             (std::vector<Bytes>{
                 "Leaving out " + other_path + ": it is the file the animation is being written to",
                 "Merging " + a_ + " ...", "Merging " + b_ + " ...", kOutsideB}));
 
-  const auto alone = fixture::zoetrix({to_file.stdout_path}, to_file);
+  const auto alone = fixture::zoetrix({anim}, to_file);
   EXPECT_EQ(alone.status, 1);
-  EXPECT_EQ(fixture::read_file(to_file.stdout_path), "");
+  EXPECT_EQ(fixture::read_file(anim), "");
   EXPECT_EQ(lines_after_banner(alone.err).back(),
             "Nothing to merge: the command line names no GIF file; name the files after the "
             "options, for example: zoetrix -100 *.gif > anim.gif");
@@ -215,7 +215,7 @@ TEST_F(Cli, WarningsLetTheRunGoOn) {
 
 TEST_F(Cli, WriteFailureIsReported) {
   fixture::RunOptions to_full;
-  to_full.stdout_path = "/dev/full";
+  to_full.stdout_to = fixture::ToFile{"/dev/full"};
   const auto r = fixture::zoetrix({a_, b_}, to_full);
   EXPECT_EQ(r.status, 1);
   const auto lines = lines_after_banner(r.err);

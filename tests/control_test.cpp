@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/gif_fixture.h"
 #include "support/cli.h"
-#include "support/gif_fixture.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/gif_fixture.h"
 #include "support/decode.h"
-#include "support/gif_fixture.h"
 #include "support/run.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/platform.h"
 #include "support/cli.h"
 #include "support/decode.h"
-#include "support/gif_fixture.h"
+#include "fixtures/gif_fixture.h"
 
 namespace {
 
@@ -170,8 +170,7 @@ TEST_F(Features, Quiet) {
 
 // "-" reads one GIF from standard input.
 TEST_F(Features, StandardInput) {
-  fixture::RunOptions from_b;
-  from_b.stdin_path = b_;
+  const fixture::RunOptions from_b{.stdin_from = b_};
   const auto r = run({"-q", a_, "-", "--screen=2x2"}, from_b);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, run({"-q", a_, b_, "--screen=2x2"}).out);

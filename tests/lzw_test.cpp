@@ -5,8 +5,8 @@
 
 #include <random>
 
+#include "fixtures/gif_fixture.h"
 #include "support/decode.h"
-#include "support/gif_fixture.h"
 #include "support/track.h"
 
 namespace {

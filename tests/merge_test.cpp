@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "base/stop.h"
+#include "fixtures/gif_fixture.h"
 #include "io/reader.h"
 #include "io/writer.h"
 #include "merge/merge.h"
-#include "support/gif_fixture.h"
 #include "support/worked_example.h"
 
 namespace {

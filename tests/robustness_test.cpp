@@ -3,36 +3,26 @@
 // (a full disk, a reader that goes away).
 //
 // Every run must end in time and never by a signal: either with status 0 and
-// output that the independent checks of fuzz/merge_check.h accept (and that
-// giflib decodes to one frame per input wherever it decodes the inputs), or
-// with status 1 and exactly one known fatal message as the last line of
+// output that the independent checks of fixtures/merge_check.h accept (and
+// that giflib decodes to one frame per input wherever it decodes the inputs),
+// or with status 1 and exactly one known fatal message as the last line of
 // standard error.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 
-#include "../fuzz/fixture_gifs.h"
-#include "../fuzz/merge_check.h"
+#include "fixtures/fixture_gifs.h"
+#include "fixtures/gif_fixture.h"
+#include "fixtures/merge_check.h"
 #include "support/decode.h"
-#include "support/gif_fixture.h"
 #include "support/run.h"
 
 namespace {
@@ -42,11 +32,6 @@ namespace gifs = zoetrix::check::gifs;
 using fixture::Bytes;
 
 constexpr double kTimeout = 10;  // seconds for one run of the program
-
-std::filesystem::path source_dir() {
-  if (const char* dir = std::getenv("ZOETRIX_SOURCE_DIR")) return dir;
-  return std::filesystem::path(__FILE__).parent_path().parent_path();
-}
 
 // The fatal messages the program can end with, one line each.
 bool is_fatal_line(const std::string& line) {
@@ -107,30 +92,6 @@ check::Outcome outcome_of(const fixture::RunResult& r) {
   return o;
 }
 
-// fixture::decode_gif, for bytes that giflib may reject: giflib can fail
-// without naming an error (an image of width 0, for one), which decode_gif
-// cannot report, so such bytes are tried here first.
-fixture::DecodedGif decode_any(const Bytes& bytes) {
-  struct Source {
-    const Bytes* bytes;
-    std::size_t pos;
-  } src{&bytes, 0};
-  const auto read = [](GifFileType* gif, GifByteType* dst, int n) {
-    auto* s = static_cast<Source*>(gif->UserData);
-    const std::size_t k = std::min(s->bytes->size() - s->pos, static_cast<std::size_t>(n));
-    std::memcpy(dst, s->bytes->data() + s->pos, k);
-    s->pos += k;
-    return static_cast<int>(k);
-  };
-  int error = 0;
-  GifFileType* gif = DGifOpen(&src, read, &error);
-  if (gif == nullptr) return {};
-  const bool slurped = DGifSlurp(gif) == GIF_OK;
-  DGifCloseFile(gif, &error);
-  if (!slurped) return {};
-  return fixture::decode_gif(bytes);
-}
-
 using Frames = std::vector<std::vector<unsigned char>>;
 
 // How the runs of a sweep ended.
@@ -182,7 +143,7 @@ void run_and_judge(Tally& tally, const fixture::TempDir& dir,
   }
   ++tally.decoded;
 
-  const fixture::DecodedGif d = decode_any(r.out);
+  const fixture::DecodedGif d = fixture::decode_gif(r.out);
   ASSERT_TRUE(d.ok) << "giflib rejects the output";
   ASSERT_EQ(d.frames.size(), inputs.size());
   for (std::size_t i = 0; i < frames->size(); ++i) {
@@ -195,7 +156,7 @@ void run_and_judge(Tally& tally, const fixture::TempDir& dir,
 std::optional<Frames> first_frames(const std::vector<Bytes>& gifs) {
   Frames frames;
   for (const Bytes& g : gifs) {
-    const fixture::DecodedGif d = decode_any(g);
+    const fixture::DecodedGif d = fixture::decode_gif(g);
     if (!d.ok || d.frames.empty()) return std::nullopt;
     frames.push_back(d.frames[0].indices);
   }
@@ -304,16 +265,17 @@ TEST(RobustChecks, GoodRunPassesAndEveryDamageIsCaught) {
 // Fuzz findings and seeds, replayed in memory.
 
 TEST(RobustRegression, FuzzFindingsAndSeedsEndCleanly) {
+  const std::filesystem::path source = ZOETRIX_SOURCE_DIR;
   std::vector<std::filesystem::path> files;
   for (const char* sub : {"fuzz/regressions", "fuzz/seeds"}) {
-    const std::filesystem::path dir = source_dir() / sub;
+    const std::filesystem::path dir = source / sub;
     if (!std::filesystem::is_directory(dir)) continue;
     for (const auto& e : std::filesystem::directory_iterator(dir)) {
       if (e.is_regular_file()) files.push_back(e.path());
     }
   }
   std::sort(files.begin(), files.end());
-  ASSERT_FALSE(files.empty()) << "no fuzz inputs under " << source_dir();
+  ASSERT_FALSE(files.empty()) << "no fuzz inputs under " << source;
   int stopped = 0, merged = 0;
   for (const auto& path : files) {
     SCOPED_TRACE(path.string());
@@ -421,7 +383,7 @@ TEST(RobustOutput, FullDiskGivesOneMessageAndStatus1) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fixture::RunOptions options;
-    options.stdout_path = "/dev/full";
+    options.stdout_to = fixture::ToFile{"/dev/full"};
     options.timeout_seconds = kTimeout;
     const fixture::RunResult r = fixture::zoetrix(c.args, options);
     ASSERT_FALSE(r.timed_out);
@@ -438,90 +400,6 @@ TEST(RobustOutput, FullDiskGivesOneMessageAndStatus1) {
   }
 }
 
-// Runs the program with standard output a pipe whose reading end is closed
-// after `keep` bytes; returns the bytes read, standard error and how the
-// program ended.
-struct PipeRun {
-  std::string head, err;
-  int status = -1, signal = 0;
-  bool timed_out = false;
-};
-
-PipeRun run_into_closing_pipe(const std::vector<std::string>& args, std::size_t keep,
-                              double timeout_seconds) {
-  PipeRun r;
-  int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) std::abort();
-  const pid_t pid = fork();
-  if (pid < 0) std::abort();
-  if (pid == 0) {
-    // The program must not die by SIGPIPE even where it is not ignored.
-    signal(SIGPIPE, SIG_DFL);
-    const int devnull = open("/dev/null", O_RDONLY);
-    dup2(devnull, 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    close(out[0]);
-    close(err[0]);
-    std::vector<char*> argv;
-    const std::string program = ZOETRIX_BIN;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args)
-      argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::milliseconds(static_cast<long>(timeout_seconds * 1000));
-  auto left_ms = [&] {
-    return static_cast<int>(std::max<long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                  deadline - std::chrono::steady_clock::now())
-                                                  .count()));
-  };
-  // Read the first bytes of output, gathering standard error meanwhile.
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  char buf[4096];
-  while (r.head.size() < keep && fds[0].fd >= 0 && left_ms() > 0) {
-    if (poll(fds, 2, left_ms()) <= 0) continue;
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-      const ssize_t n = read(out[0], buf, keep - r.head.size());
-      if (n <= 0) fds[0].fd = -1;
-      if (n > 0) r.head.append(buf, static_cast<std::size_t>(n));
-    }
-    if (fds[1].fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
-      const ssize_t n = read(err[0], buf, sizeof buf);
-      if (n <= 0) fds[1].fd = -1;
-      if (n > 0) r.err.append(buf, static_cast<std::size_t>(n));
-    }
-  }
-  close(out[0]);  // the reader goes away
-  // The rest of standard error, up to its end.
-  fds[0].fd = -1;
-  while (fds[1].fd >= 0 && left_ms() > 0) {
-    if (poll(&fds[1], 1, left_ms()) <= 0) continue;
-    const ssize_t n = read(err[0], buf, sizeof buf);
-    if (n <= 0) break;
-    r.err.append(buf, static_cast<std::size_t>(n));
-  }
-  close(err[0]);
-  int wstatus = 0;
-  while (waitpid(pid, &wstatus, WNOHANG) == 0) {
-    if (left_ms() == 0) {
-      r.timed_out = true;
-      kill(pid, SIGKILL);
-      waitpid(pid, &wstatus, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
-  if (WIFSIGNALED(wstatus)) r.signal = WTERMSIG(wstatus);
-  return r;
-}
-
 TEST(RobustOutput, ReaderGoingAwayEndsTheRunWithStatus1) {
   fixture::TempDir dir;
   const Bytes big_gif = gifs::big(200, 2);
@@ -530,11 +408,15 @@ TEST(RobustOutput, ReaderGoingAwayEndsTheRunWithStatus1) {
   const std::vector<std::string> args(100, big);
   ASSERT_GT(big_gif.size() * args.size(), std::size_t{4} << 20);
 
-  const PipeRun r = run_into_closing_pipe(args, 10, kTimeout);
+  // The reader takes the first 10 bytes of output and goes away.
+  fixture::RunOptions options;
+  options.stdout_to = fixture::ClosingPipe{10};
+  options.timeout_seconds = kTimeout;
+  const fixture::RunResult r = fixture::zoetrix(args, options);
   ASSERT_FALSE(r.timed_out) << "the run went on after its reader left";
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.head, "GIF89a" + big_gif.substr(6, 4));
+  EXPECT_EQ(r.out, "GIF89a" + big_gif.substr(6, 4));
   int errors = 0;
   for (const std::string& line : check::lines_of(r.err)) {
     if (is_banner_line(line) || line.rfind("Merging ", 0) == 0) continue;

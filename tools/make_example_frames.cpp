@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "support/gif_fixture.h"
+#include "fixtures/gif_fixture.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -1,10 +1,38 @@
-// Runs a program as a child process with captured standard output and error.
+// Runs a program as a child process, with standard input from /dev/null or
+// a file, standard error captured, and standard output where the test wants
+// it.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace fixture {
+
+// Where the child's standard output goes:
+// a pipe, read to its end into RunResult::out;
+struct Captured {};
+// a file, created or truncated;
+struct ToFile {
+  std::string path;
+};
+// a fresh pseudo-terminal in raw mode, where what reaches the terminal is
+// RunResult::out;
+struct OnTerminal {};
+// a pipe whose reader keeps the first `keep` bytes in RunResult::out and
+// then closes its end.
+struct ClosingPipe {
+  std::size_t keep;
+};
+using Stdout = std::variant<Captured, ToFile, OnTerminal, ClosingPipe>;
+
+struct RunOptions {
+  std::string cwd{};  // empty: the test's own
+  Stdout stdout_to{};
+  std::string stdin_from{};  // a file to read standard input from; empty: /dev/null
+  double timeout_seconds = 20;
+};
 
 struct RunResult {
   std::string out;
@@ -14,13 +42,8 @@ struct RunResult {
   bool timed_out = false;
 };
 
-struct RunOptions {
-  std::string cwd;          // empty: the test's own
-  std::string stdout_path;  // empty: captured; else opened for writing
-  std::string stdin_path;   // empty: /dev/null; else opened for reading
-  double timeout_seconds = 20;
-};
-
+// Runs `program` with `args`; a child still running at the timeout is
+// killed and reported as timed out.
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const RunOptions& options = {});
 
