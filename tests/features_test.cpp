@@ -9,10 +9,10 @@
 
 #include <filesystem>
 
+#include "fixtures/gif_fixture.h"
 #include "platform/platform.h"
 #include "support/cli.h"
 #include "support/decode.h"
-#include "fixtures/gif_fixture.h"
 
 namespace {
 

@@ -74,8 +74,7 @@ TEST(InstallManPage, HasTheUsualSectionsAndEveryOption) {
         // The options for the whole run.
         "\n\\fB\\-o\\fR \\fIfile\\fR, \\fB\\-\\-output=\\fIfile\\fR\n",
         "\n.BR \\-q \", \" \\-\\-quiet\n", "\n.BR \\-a \", \" \\-\\-all\\-frames\n",
-        "\n.B \\-\\-screen=fit\n", "\n.BI \\-\\-screen= W x H\n",
-        "\n.B \\-\\-share\\-palette\n"}) {
+        "\n.B \\-\\-screen=fit\n", "\n.BI \\-\\-screen= W x H\n", "\n.B \\-\\-share\\-palette\n"}) {
     EXPECT_NE(text.find(needle), Bytes::npos) << "missing: " << needle;
   }
 }

@@ -136,8 +136,8 @@ TEST(Options, RunOptions) {
   EXPECT_EQ(all.merge.screen->height, 480u);
   EXPECT_EQ(all.output, "out.gif");
   EXPECT_FALSE(all.fit_screen);
-  const zoetrix::RunOptions longer = read({"--quiet", "--all-frames", "--screen=fit",
-                                           "--output=-x.gif"});
+  const zoetrix::RunOptions longer =
+      read({"--quiet", "--all-frames", "--screen=fit", "--output=-x.gif"});
   EXPECT_TRUE(longer.quiet && longer.merge.all_frames && longer.fit_screen);
   EXPECT_EQ(longer.output, "-x.gif");
 
