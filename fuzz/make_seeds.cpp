@@ -107,9 +107,10 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
   int written = 0;
   auto seed = [&](const std::string& name, const Settings& s, const std::vector<Bytes>& gifs_in,
-                  std::uint8_t read_buffer = 0, std::uint8_t write_buffer = 255) {
+                  std::uint8_t read_buffer = 0, std::uint8_t write_buffer = 255,
+                  const zoetrix::MergeOptions& options = {}) {
     const std::string bytes =
-        zoetrix::check::encode_fuzz_case(s, gifs_in, read_buffer, write_buffer);
+        zoetrix::check::encode_fuzz_case(s, gifs_in, read_buffer, write_buffer, options);
     std::ofstream f(dir / (name + ".fz"), std::ios::binary);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     ++written;
@@ -163,6 +164,20 @@ int main(int argc, char** argv) {
   seed("not-a-gif", plain, {Bytes("\x89PNG\r\n\x1A\n", 8)});
   seed("header-only", plain, {p87.substr(0, 13)});
   seed("second-empty", plain, {p87, Bytes()});
+  // Every image merged, and palettes shared.
+  zoetrix::MergeOptions every;
+  every.all_frames = true;
+  zoetrix::MergeOptions shared;
+  shared.share_palette = true;
+  zoetrix::MergeOptions both = every;
+  both.share_palette = true;
+  Settings given = all;
+  given.delay_given = given.disposal_given = given.loop_count_given = true;
+  const Bytes anim = gifs::animation();
+  seed("all-frames-animation", plain, {anim}, 2, 9, every);
+  seed("all-frames-pair-given", given, {anim, p87}, 0, 255, both);
+  seed("all-frames-cut-second-image", plain, {anim.substr(0, anim.size() - 40)}, 5, 3, every);
+  seed("shared-palette-pair", plain, {p87, p87}, 0, 255, shared);
   std::printf("%d seeds written to %s\n", written, dir.c_str());
   return 0;
 }

@@ -104,12 +104,16 @@ struct Tally {
 // Runs the program on `files` (name, bytes) in `dir` and judges the run.
 // When `frames` holds the inputs' first images as giflib decodes them, a
 // run with status 0 must give output that giflib decodes to those frames.
+// With `all_frames` the program merges every image (-a), and `frames` are
+// all the images of the inputs.
 void run_and_judge(Tally& tally, const fixture::TempDir& dir,
                    const std::vector<std::pair<std::string, Bytes>>& files,
-                   const std::optional<Frames>& frames, const std::string& what) {
+                   const std::optional<Frames>& frames, const std::string& what,
+                   bool all_frames = false) {
   SCOPED_TRACE(what);
   std::vector<check::Input> inputs;
   std::vector<std::string> args;
+  if (all_frames) args.push_back("-a");
   for (const auto& [name, bytes] : files) {
     dir.write(name, bytes);
     inputs.push_back({name, bytes});
@@ -131,7 +135,9 @@ void run_and_judge(Tally& tally, const fixture::TempDir& dir,
         << "last line of standard error is no fatal message:\n"
         << r.err;
   }
-  const std::string failure = check::check_outcome(o, inputs, check::Settings{});
+  zoetrix::MergeOptions merge;
+  merge.all_frames = all_frames;
+  const std::string failure = check::check_outcome(o, inputs, check::Settings{}, merge);
   ASSERT_EQ(failure, "") << "standard error:\n" << r.err;
   if (r.status != 0) {
     ++tally.stopped;
@@ -145,7 +151,7 @@ void run_and_judge(Tally& tally, const fixture::TempDir& dir,
 
   const fixture::DecodedGif d = fixture::decode_gif(r.out);
   ASSERT_TRUE(d.ok) << "giflib rejects the output";
-  ASSERT_EQ(d.frames.size(), inputs.size());
+  ASSERT_EQ(d.frames.size(), frames->size());
   for (std::size_t i = 0; i < frames->size(); ++i) {
     EXPECT_EQ(d.frames[i].indices, (*frames)[i]) << "frame " << i;
   }
@@ -235,6 +241,43 @@ TEST(RobustChecks, GoodRunPassesAndEveryDamageIsCaught) {
     EXPECT_NE(check::check_outcome(o, inputs, s), "") << d.what;
   }
 
+  // Merging every image, and sharing palettes: the same kinds of damage.
+  zoetrix::MergeOptions every;
+  every.all_frames = true;
+  every.share_palette = true;
+  const std::vector<check::Input> animations = {{"a.gif", gifs::animation()},
+                                                {"b.gif", gifs::animation()}};
+  const check::Outcome all = check::run_merge(animations, s, 0, 1 << 12, every);
+  ASSERT_FALSE(all.stopped) << all.stop_message;
+  ASSERT_EQ(check::check_outcome(all, animations, s, every), "");
+  check::ParsedGif joined;
+  ASSERT_EQ(check::parse_gif(all.out, joined), "");
+  ASSERT_EQ(joined.frames.size(), 6u);
+  const std::vector<Damage> all_damages = {
+      {"last frame dropped",
+       [](check::Outcome& o) {
+         const std::size_t last = o.out.rfind("\x21\xF9\x04");
+         o.out.erase(last, o.out.size() - 1 - last);
+       }},
+      {"a frame's own delay lost",
+       [](check::Outcome& o) {
+         const std::size_t at = o.out.find(std::string("\x21\xF9\x04\x08\x19\x00", 6));
+         o.out[at + 4] = 0x32;
+       }},
+      {"a shared table written all the same",
+       [&](check::Outcome& o) {
+         zoetrix::MergeOptions unshared = every;
+         unshared.share_palette = false;
+         o.out = check::run_merge(animations, s, 0, 1 << 12, unshared).out;
+       }},
+      {"unknown warning", [](check::Outcome& o) { o.log += "something odd\n"; }},
+  };
+  for (const Damage& d : all_damages) {
+    check::Outcome o = all;
+    d.apply(o);
+    EXPECT_NE(check::check_outcome(o, animations, s, every), "") << d.what;
+  }
+
   // An input cut after its end code must be closed with padding and a
   // terminator, and warned about.
   Bytes cut = gifs::plain87();
@@ -300,6 +343,30 @@ TEST(RobustRegression, FuzzFindingsAndSeedsEndCleanly) {
 
 // ---------------------------------------------------------------------------
 // Sweeps through the program.
+
+// Every prefix of an animation merged whole (-a): every image that is there
+// is merged, and a cut inside one stops the run or is mended as for a first
+// image.
+TEST(RobustSweep, EveryPrefixOfAnAnimationWithAllFrames) {
+  fixture::TempDir dir;
+  Tally tally;
+  const Bytes animation = gifs::animation();
+  const fixture::DecodedGif whole = fixture::decode_gif(animation);
+  ASSERT_TRUE(whole.ok) << whole.error;
+  ASSERT_EQ(whole.frames.size(), 3u);
+  Frames all;
+  for (const auto& f : whole.frames)
+    all.push_back(f.indices);
+  for (std::size_t n = 0; n <= animation.size(); ++n) {
+    const std::optional<Frames> frames =
+        n == animation.size() ? std::optional<Frames>(all) : std::nullopt;
+    run_and_judge(tally, dir, {{"anim.gif", animation.substr(0, n)}}, frames,
+                  "animation cut to " + std::to_string(n) + " bytes", true);
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_GT(tally.stopped, 100);
+  EXPECT_EQ(tally.decoded, 1);
+}
 
 TEST(RobustSweep, EveryPrefixAloneAndAfterAGoodFile) {
   fixture::TempDir dir;
