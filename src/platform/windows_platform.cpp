@@ -13,10 +13,16 @@ namespace {
 
 constexpr DWORD kLeftOut = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
-std::u16string upper_case(std::u16string s) {
-  std::wstring w(s.begin(), s.end());
-  CharUpperBuffW(w.data(), static_cast<DWORD>(w.size()));
-  return std::u16string(w.begin(), w.end());
+// Letter case folded as file systems fold it, whatever the user's language.
+std::u16string upper_case(const std::u16string& s) {
+  const std::wstring w(s.begin(), s.end());
+  std::wstring upper(w.size(), L'\0');
+  const int size = static_cast<int>(w.size());
+  if (LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, w.data(), size, upper.data(), size,
+                    nullptr, nullptr, 0) != size) {
+    return s;
+  }
+  return std::u16string(upper.begin(), upper.end());
 }
 
 std::u16string from_wide(const wchar_t* s) {
