@@ -205,6 +205,18 @@ TEST_F(WindowsCommandLine, ResponseFilesInCrLfAndUtf16) {
   }
 }
 
+// A list that is neither UTF-16 nor UTF-8 is read in the ANSI code page,
+// as programs before UTF-8 wrote it; under Wine here that is Windows-1252.
+TEST_F(WindowsCommandLine, ResponseFileInTheAnsiCodePage) {
+  const std::string name = "\xC3\xA9t\xC3\xA9.gif";  // été.gif
+  fs::copy_file(a_, dir_.path() + "/" + name);
+  dir_.write("ansi.lst", "\xE9t\xE9.gif\r\nb.gif\r\n");
+  const auto r = fixture::zoetrix({"@ansi.lst"}, {.cwd = dir_.path()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kMergedAB);
+  EXPECT_EQ(merged_names(r.err), (Lines{name, "b.gif"}));
+}
+
 // Names beyond ASCII, from the command line, from a search and from
 // response files, are opened, written and shown as they are (UTF-8 on
 // standard error, as on other systems).
