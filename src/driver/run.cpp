@@ -213,11 +213,16 @@ void merge_arguments(const std::vector<Arg>& args, Writer& out, Writer& err,
 
 int run_program(int argc, char** argv, Platform& platform, Writer& out, Writer& err,
                 const OutputTarget& target) {
+  std::vector<Arg> args;
+  args.reserve(static_cast<std::size_t>(argc));
+  for (int i = 0; i < argc; ++i)
+    args.push_back(Arg{argv[i]});
+  return run_program(std::move(args), platform, out, err, target);
+}
+
+int run_program(std::vector<Arg> args, Platform& platform, Writer& out, Writer& err,
+                const OutputTarget& target) {
   try {
-    std::vector<Arg> args;
-    args.reserve(static_cast<std::size_t>(argc));
-    for (int i = 0; i < argc; ++i)
-      args.push_back(Arg{argv[i]});
     expand_wildcards(args, platform);
     expand_response_files(args, platform);
     if (answer_help_or_version(args, out)) return kExitOk;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
+#include "args/args.h"
 #include "io/file_checks.h"
 #include "io/writer.h"
 #include "platform/platform.h"
@@ -19,6 +21,11 @@ struct OutputTarget {
 // Runs the whole program on `argv` (argv[0] is the program's name), writing
 // GIF data to `out` and messages to `err`; returns the exit status.
 int run_program(int argc, char** argv, Platform& platform, Writer& out, Writer& err,
+                const OutputTarget& target = {});
+
+// The same for a command line the start-up has split itself, where each
+// argument carries whether it was quoted.
+int run_program(std::vector<Arg> args, Platform& platform, Writer& out, Writer& err,
                 const OutputTarget& target = {});
 
 }  // namespace zoetrix

@@ -1,8 +1,8 @@
 #include "io/reader.h"
 
-#include <unistd.h>
-
 #include <cerrno>
+
+#include "io/system_io.h"
 
 namespace zoetrix {
 
@@ -23,9 +23,9 @@ void Reader::forward() {
 bool Reader::refill() {
   forward();
   if (fd_ < 0 || error_ != 0) return false;
-  ssize_t n;
+  std::ptrdiff_t n;
   do {
-    n = ::read(fd_, buf_, capacity_);
+    n = read_some(fd_, buf_, capacity_);
   } while (n < 0 && errno == EINTR);
   if (n <= 0) {
     if (n < 0) error_ = errno;

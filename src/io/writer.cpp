@@ -1,11 +1,10 @@
 #include "io/writer.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include "base/stop.h"
+#include "io/system_io.h"
 
 namespace zoetrix {
 
@@ -41,7 +40,7 @@ void Writer::emit(const std::uint8_t* data, std::size_t n) {
     return;
   }
   while (n > 0) {
-    ssize_t w = ::write(fd_, data, n);
+    const std::ptrdiff_t w = write_some(fd_, data, n);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
       failed_ = true;

@@ -234,7 +234,22 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
 }
 
 RunResult zoetrix(const std::vector<std::string>& args, const RunOptions& options) {
-  return run(ZOETRIX_BIN, args, options);
+  RunResult r = run(ZOETRIX_BIN, args, options);
+#ifdef ZOETRIX_STDERR_CRLF
+  r.err = fold_crlf(r.err);
+#endif
+  return r;
+}
+
+std::string fold_crlf(const std::string& text) {
+  std::string folded;
+  folded.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) folded += "[LF without CR]";
+    folded.push_back(text[i]);
+  }
+  return folded;
 }
 
 TempDir::TempDir() {

@@ -47,8 +47,13 @@ struct RunResult {
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const RunOptions& options = {});
 
-// The zoetrix binary under test.
+// The zoetrix binary under test. For the Windows build, whose standard
+// error ends lines with CR LF, that is folded as fold_crlf does.
 RunResult zoetrix(const std::vector<std::string>& args, const RunOptions& options = {});
+
+// `text` with each CR LF made LF; an LF without its CR shows as
+// "[LF without CR]" and LF, so that a comparison finds it.
+std::string fold_crlf(const std::string& text);
 
 // A fresh empty directory for one test, removed with its contents at exit.
 class TempDir {

@@ -1,0 +1,16 @@
+// Moving bytes through a file descriptor, as the system does it: read(2) and
+// write(2) on POSIX; on Windows the handle behind a C runtime descriptor.
+#pragma once
+
+#include <cstddef>
+
+namespace zoetrix {
+
+// Reads up to `n` bytes; the count read, 0 at end of input, or -1 with
+// errno set.
+std::ptrdiff_t read_some(int fd, void* buf, std::size_t n);
+
+// Writes up to `n` bytes; the count written, or -1 with errno set.
+std::ptrdiff_t write_some(int fd, const void* data, std::size_t n);
+
+}  // namespace zoetrix

@@ -1,0 +1,104 @@
+// Descriptors here are the C runtime's, each over a Windows handle; the
+// bytes go through the handle directly. A descriptor the runtime holds in
+// text mode (standard error) gets CR LF for each LF; a console gets the text
+// as UTF-16, so every name shows as it is whatever the console's code page.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <string_view>
+
+#include "base/utf16.h"
+#include "io/system_io.h"
+#include "io/windows_system.h"
+
+namespace zoetrix {
+namespace {
+
+constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
+
+HANDLE handle_of(int fd) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
+
+std::ptrdiff_t failed(DWORD error) {
+  errno = errno_for(error);
+  return -1;
+}
+
+bool is_text_mode(int fd) {
+  const int mode = _setmode(fd, _O_BINARY);
+  if (mode == -1) return false;
+  _setmode(fd, mode);
+  return (mode & _O_TEXT) != 0;
+}
+
+// Writes all of `bytes`; false (with the error) if any of it fails.
+bool write_all(HANDLE h, std::string_view bytes, DWORD& error) {
+  while (!bytes.empty()) {
+    DWORD done = 0;
+    const auto chunk = static_cast<DWORD>(std::min(bytes.size(), kMostAtOnce));
+    if (!WriteFile(h, bytes.data(), chunk, &done, nullptr)) {
+      error = GetLastError();
+      return false;
+    }
+    bytes.remove_prefix(done);
+  }
+  return true;
+}
+
+std::ptrdiff_t write_console(HANDLE h, std::string_view text) {
+  const std::u16string wide = utf8_to_utf16(text);
+  std::size_t at = 0;
+  while (at < wide.size()) {
+    DWORD done = 0;
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - at, 1 << 14));
+    if (!WriteConsoleW(h, wide.data() + at, chunk, &done, nullptr) || done == 0)
+      return failed(GetLastError());
+    at += done;
+  }
+  return static_cast<std::ptrdiff_t>(text.size());
+}
+
+std::ptrdiff_t write_text(HANDLE h, std::string_view text) {
+  std::string lines;
+  lines.reserve(text.size() + text.size() / 16);
+  for (const char c : text) {
+    if (c == '\n') lines.push_back('\r');
+    lines.push_back(c);
+  }
+  DWORD error = 0;
+  if (!write_all(h, lines, error)) return failed(error);
+  return static_cast<std::ptrdiff_t>(text.size());
+}
+
+}  // namespace
+
+std::ptrdiff_t read_some(int fd, void* buf, std::size_t n) {
+  const HANDLE h = handle_of(fd);
+  if (h == INVALID_HANDLE_VALUE) return failed(ERROR_INVALID_HANDLE);
+  DWORD got = 0;
+  if (ReadFile(h, buf, static_cast<DWORD>(std::min(n, kMostAtOnce)), &got, nullptr)) return got;
+  const DWORD error = GetLastError();
+  // A pipe whose writer has gone has come to its end.
+  if (error == ERROR_BROKEN_PIPE) return 0;
+  return failed(error);
+}
+
+std::ptrdiff_t write_some(int fd, const void* data, std::size_t n) {
+  const HANDLE h = handle_of(fd);
+  if (h == INVALID_HANDLE_VALUE) return failed(ERROR_INVALID_HANDLE);
+  const std::string_view bytes(static_cast<const char*>(data), n);
+  DWORD console_mode = 0;
+  if (GetConsoleMode(h, &console_mode)) return write_console(h, bytes);
+  if (is_text_mode(fd)) return write_text(h, bytes);
+  DWORD done = 0;
+  if (!WriteFile(h, data, static_cast<DWORD>(std::min(n, kMostAtOnce)), &done, nullptr))
+    return failed(GetLastError());
+  return done;
+}
+
+}  // namespace zoetrix
