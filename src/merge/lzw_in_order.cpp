@@ -7,12 +7,13 @@
 // four bytes its code starts in, one variable shift and a mask bring the code
 // to the bottom, one compare against the entries the codes may name and two
 // against the clear and end codes check all eight, and two stores write their
-// entries. A group with a code that does not belong leaves it to the code at
-// a time path, which stops at exactly that code.
+// entries. A group with a code that does not belong is left to the code at a
+// time path, which stops at exactly that code.
 //
 // Sub-blocks: the codes run on across the length byte that starts each
-// sub-block. The code, or group, that spans one is taken from a seam: a small
-// buffer holding the end of one sub-block joined to the start of the next.
+// sub-block. A code or group that spans one is read from the bytes on both
+// sides of it, the length byte left out: the bytes before it from one load,
+// the bytes after it from a load one byte further on.
 //
 // Every load stays inside the buffered bytes; bits past the end of the
 // current sub-block are never used.
@@ -48,43 +49,75 @@ std::uint64_t load_le64(const std::uint8_t* p) {
   return v;
 }
 
-// Takes codes one at a time while each is in order, the width cannot change,
-// the code ends inside the sub-block and the 8 bytes loaded for it are
-// buffered. True when it stopped only because the next code runs over the end
-// of the sub-block.
+// Codes or groups of `span` bits that start below this bit lie inside the
+// current sub-block, with `load` bytes buffered from their first byte.
+std::uint64_t inside_end(std::size_t block_end, std::size_t buffer_end, std::uint64_t span,
+                         std::size_t load) {
+  if (bits(block_end) < span || buffer_end < load) return 0;
+  return std::min(bits(block_end) - span + 1, bits(buffer_end - load + 1));
+}
+
+// Where the sub-block after the current one ends, when `span` bits at `pos`
+// run over the current one's end into it and their bytes are buffered
+// (`load` bytes from the first, and one more for the length byte); 0 when
+// they do not, or run on past it, or it is the terminator.
+std::size_t across_into_next(const std::uint8_t* data, std::uint64_t pos, std::uint64_t span,
+                             std::size_t block_end, std::size_t buffer_end, std::size_t load) {
+  const std::size_t at = static_cast<std::size_t>(pos / 8);
+  if (pos + span <= bits(block_end) || at + load + 1 > buffer_end) return 0;
+  const std::size_t length = data[block_end];
+  if (pos % 8 + span > bits(block_end - at + length)) return 0;
+  return block_end + 1 + length;
+}
+
+// Takes up to `limit` codes one at a time, while each is in order, the width
+// cannot change and its bytes are buffered.
 template <class Trace>
-bool take_codes(InOrderRun& run, const Trace& trace) {
+void take_codes(InOrderRun& run, std::uint32_t limit, const Trace& trace) {
   const std::uint32_t width = run.width;
   const std::uint32_t mask = (std::uint32_t{1} << width) - 1;
-  const std::uint64_t block_bits = bits(run.block_end);
-  if (run.buffer_end < 8) return false;
-  // A code at `pos` is taken while pos + width <= end: inside the sub-block,
-  // and pos / 8 + 8 <= buffer_end for the load.
-  const std::uint64_t end = std::min(block_bits, bits(run.buffer_end - 7) + width - 1);
+  const std::uint32_t last = std::min(run.stable_below, run.next + limit);
   // Locals all: a store through the byte pointer `state` may alias any member.
   const std::uint8_t* const data = run.data;
   std::uint8_t* const state = run.state;
   std::int32_t* const prefix = run.prefix;
-  const std::uint32_t stable_below = run.stable_below;
   const std::uint32_t clear_code = run.clear_code;
+  const std::size_t buffer_end = run.buffer_end;
+  std::size_t block_end = run.block_end;
+  std::uint64_t inside = inside_end(block_end, buffer_end, width, 8);
   std::uint64_t pos = run.pos;
   std::uint32_t next = run.next;
   std::int32_t prev = run.prev;
-  while (pos + width <= end) {
-    const std::uint32_t code =
-        static_cast<std::uint32_t>(load_le64(data + pos / 8) >> (pos % 8)) & mask;
-    if (code > next || code - clear_code < 2 || next >= stable_below) break;
+  for (; next < last; ++next) {
+    const std::size_t at = static_cast<std::size_t>(pos / 8);
+    std::uint64_t word;
+    std::size_t crossed_end = 0;
+    if (pos < inside) {
+      word = load_le64(data + at);
+    } else {
+      crossed_end = across_into_next(data, pos, width, block_end, buffer_end, 8);
+      if (crossed_end == 0) break;
+      // The bytes before the length byte, then those after it.
+      const std::uint64_t before = (std::uint64_t{1} << bits(block_end - at)) - 1;
+      word = (load_le64(data + at) & before) | (load_le64(data + at + 1) & ~before);
+    }
+    const std::uint32_t code = static_cast<std::uint32_t>(word >> (pos % 8)) & mask;
+    if (code > next || code - clear_code < 2) break;
     trace(code, width);
     state[next] = kDefinedSafe;
-    prefix[next++] = prev;
+    prefix[next] = prev;
     prev = static_cast<std::int32_t>(code);
     pos += width;
+    if (crossed_end != 0) {
+      pos += 8;
+      block_end = crossed_end;
+      inside = inside_end(block_end, buffer_end, width, 8);
+    }
   }
-  const bool at_block_end = pos + width <= end ? false : pos + width > block_bits;
+  run.block_end = block_end;
   run.pos = pos;
   run.next = next;
   run.prev = prev;
-  return at_block_end;
 }
 
 #if ZOETRIX_HAVE_AVX2
@@ -110,8 +143,9 @@ constexpr GroupLayout group_layout(std::uint32_t width) {
   return g;
 }
 
-// Indexed by width, 1 to 13. The furthest a code reaches is bit 7 (the group's
-// offset) + 7 * 13 + 13 of the 16 bytes, and 7 + 7 + 13 bits of its lane.
+// Indexed by width, 1 to 13. The furthest a code reaches is bit 7 (the
+// group's offset) + 7 * 13 + 13 of the 16 bytes, and 7 + 7 + 13 bits of its
+// lane.
 constexpr std::array<GroupLayout, 14> kGroupLayouts = [] {
   std::array<GroupLayout, 14> layouts{};
   for (std::uint32_t width = 1; width < layouts.size(); ++width)
@@ -119,47 +153,52 @@ constexpr std::array<GroupLayout, 14> kGroupLayouts = [] {
   return layouts;
 }();
 
-// Takes groups of eight codes, all in order, inside the sub-block, for as
-// long as eight more entries cannot change the width and the 16 bytes loaded
-// for a group are buffered.
+// Takes groups of eight codes, all in order, for as long as eight more
+// entries cannot change the width and the bytes of a group are buffered.
+// The groups inside a sub-block go through a loop of their own; the group
+// that spans a length byte is put together from both sides of it.
 template <class Trace>
 [[gnu::target("avx2")]] void take_groups(InOrderRun& run, const Trace& trace) {
   const std::uint32_t width = run.width;
-  const std::uint64_t block_bits = bits(run.block_end);
-  if (block_bits < 8 * width || run.buffer_end < 16 || run.stable_below < 8) return;
-  const std::uint64_t last_pos = std::min(block_bits - 8 * width, bits(run.buffer_end - 16) + 7);
-  const std::uint32_t last_next = run.stable_below - 8;
-  std::uint64_t pos = run.pos;
-  std::uint32_t next = run.next;
-  if (pos > last_pos || next > last_next) return;
-
+  const std::uint64_t group_bits = 8 * width;
+  // Codes are checked against the clear and end codes as one pair: with a
+  // minimum code size of 1 or more the clear code is even.
+  if (run.stable_below < 8 || run.clear_code % 2 != 0) return;
   const GroupLayout& layout = kGroupLayouts[width];
   const __m256i shuffle =
       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(layout.shuffle.data()));
   const __m256i shift =
       _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(layout.shift.data())),
-                       _mm256_set1_epi32(static_cast<int>(pos % 8)));
+                       _mm256_set1_epi32(static_cast<int>(run.pos % 8)));
   const __m256i mask = _mm256_set1_epi32(static_cast<int>((std::uint32_t{1} << width) - 1));
-  const __m256i clear = _mm256_set1_epi32(static_cast<int>(run.clear_code));
-  const __m256i end = _mm256_set1_epi32(static_cast<int>(run.clear_code + 1));
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i clear_pair = _mm256_set1_epi32(static_cast<int>(run.clear_code / 2));
   const __m256i one_up = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6);
   const __m256i last = _mm256_set1_epi32(7);
+  const __m256i eight = _mm256_set1_epi32(8);
   constexpr std::uint64_t kEightDefined = 0x0101010101010101u * kDefinedSafe;
+  // Locals all: a store through the byte pointer `state` may alias any member.
   const std::uint8_t* const data = run.data;
   std::uint8_t* const state = run.state;
   std::int32_t* const prefix = run.prefix;
+  const std::size_t buffer_end = run.buffer_end;
+  const std::uint32_t last_next = run.stable_below - 8;
+  std::size_t block_end = run.block_end;
+  std::uint64_t pos = run.pos;
+  std::uint32_t next = run.next;
+  // Code i may name any entry up to next + i, the one it defines.
+  __m256i named = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(next)),
+                                   _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
   __m256i prev = _mm256_set1_epi32(run.prev);
-  while (pos <= last_pos && next <= last_next) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos / 8));
+
+  // Takes the group whose 16 bytes are `bytes`; false, with nothing
+  // written, when a code is not in order.
+  const auto take = [&](__m128i bytes) __attribute__((target("avx2"))) {
     __m256i codes = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(bytes), shuffle);
     codes = _mm256_and_si256(_mm256_srlv_epi32(codes, shift), mask);
-    // Code i may name any entry up to next + i, the one it defines.
-    const __m256i named = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(next)), lanes);
-    const __m256i bad = _mm256_or_si256(
-        _mm256_cmpgt_epi32(codes, named),
-        _mm256_or_si256(_mm256_cmpeq_epi32(codes, clear), _mm256_cmpeq_epi32(codes, end)));
-    if (!_mm256_testz_si256(bad, bad)) break;
+    const __m256i bad =
+        _mm256_or_si256(_mm256_cmpgt_epi32(codes, named),
+                        _mm256_cmpeq_epi32(_mm256_srli_epi32(codes, 1), clear_pair));
+    if (!_mm256_testz_si256(bad, bad)) return false;
     if constexpr (!std::is_same_v<Trace, NoTrace>) {
       alignas(32) std::uint32_t taken[8];
       _mm256_store_si256(reinterpret_cast<__m256i*>(taken), codes);
@@ -171,9 +210,40 @@ template <class Trace>
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(prefix + next), extends);
     std::memcpy(state + next, &kEightDefined, sizeof kEightDefined);
     prev = _mm256_permutevar8x32_epi32(codes, last);
+    named = _mm256_add_epi32(named, eight);
     next += 8;
-    pos += 8 * width;
+    return true;
+  };
+
+  while (next <= last_next) {
+    // The groups inside the sub-block, each `width` bytes after the last.
+    const std::uint64_t inside = inside_end(block_end, buffer_end, group_bits, 16);
+    const std::uint8_t* p = data + pos / 8;
+    if (pos < inside) {
+      const std::uint64_t by_bits = (inside - pos - 1) / group_bits + 1;
+      const std::uint64_t by_entries = (last_next - next) / 8 + 1;
+      const std::uint8_t* const end = p + std::min(by_bits, by_entries) * width;
+      while (p < end && take(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))))
+        p += width;
+      pos += bits(static_cast<std::size_t>(p - (data + pos / 8)));
+      if (p < end || next > last_next) break;
+    }
+    // The group across the next length byte: the bytes before it, then
+    // those after it.
+    const std::size_t crossed_end =
+        across_into_next(data, pos, group_bits, block_end, buffer_end, 16);
+    if (crossed_end == 0) break;
+    const __m128i before =
+        _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(data + block_end - p)),
+                       _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    const __m128i bytes =
+        _mm_blendv_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), before);
+    if (!take(bytes)) break;
+    pos += group_bits + 8;
+    block_end = crossed_end;
   }
+  run.block_end = block_end;
   run.pos = pos;
   run.next = next;
   run.prev = _mm256_cvtsi256_si32(prev);
@@ -181,69 +251,24 @@ template <class Trace>
 
 #endif  // ZOETRIX_HAVE_AVX2
 
-template <class Trace>
-void take_groups_if_available(InOrderRun& run, const Trace& trace) {
-#if ZOETRIX_HAVE_AVX2
-  take_groups(run, trace);
-#else
-  (void)run;
-  (void)trace;
-#endif
-}
-
-// Takes the code, or with `group` the group, that runs over the end of the
-// current sub-block, through a seam: the sub-block's last bytes followed by
-// the first 16 bytes after the next length byte. Codes that fit after it are
-// taken too. False, with nothing taken, when the next sub-block is not
-// buffered or too short, or the first code or group is not one to take.
-template <class Trace>
-bool cross_seam(InOrderRun& run, bool group, const Trace& trace) {
-  const std::size_t at = run.pos / 8;
-  const std::size_t tail = run.block_end - at;  // bytes of the block from `at`
-  const std::size_t next_block = run.block_end + 1;
-  std::uint8_t seam[32];
-  if (tail > 16 || next_block + 16 > run.buffer_end) return false;
-  const std::size_t length = run.data[run.block_end];
-  const std::uint64_t first_bits = group ? 8 * run.width : run.width;
-  if (run.pos % 8 + first_bits > bits(tail + std::min<std::size_t>(length, 16))) return false;
-  std::memcpy(seam, run.data + at, 16);
-  std::memcpy(seam + tail, run.data + next_block, 16);
-
-  InOrderRun in_seam = run;
-  in_seam.data = seam;
-  in_seam.pos = run.pos % 8;
-  in_seam.block_end = tail + length;
-  in_seam.buffer_end = tail + 16;
-  if (group) {
-    take_groups_if_available(in_seam, trace);
-  } else {
-    take_codes(in_seam, trace);
-  }
-  // The first code taken ends past the seam, in the next sub-block.
-  if (in_seam.pos < bits(tail)) return false;
-  run.pos = bits(next_block) + (in_seam.pos - bits(tail));
-  run.block_end = next_block + length;
-  run.next = in_seam.next;
-  run.prev = in_seam.prev;
-  return true;
-}
-
-bool group_runs_over_block(const InOrderRun& run) {
-  return run.pos + 8 * run.width > bits(run.block_end);
-}
-
 }  // namespace
 
 template <class Trace>
 void follow_in_order_run(InOrderRun& run, bool vector, const Trace& trace) {
-  for (;;) {
-    if (vector) {
-      take_groups_if_available(run, trace);
-      if (group_runs_over_block(run) && cross_seam(run, true, trace)) continue;
-    }
-    if (!take_codes(run, trace)) return;
-    if (!cross_seam(run, false, trace)) return;
+#if ZOETRIX_HAVE_AVX2
+  // Groups where they can be taken, and the codes between them one at a
+  // time: those before a width change or a code out of order, and where a
+  // group does not fit in a short sub-block.
+  while (vector) {
+    take_groups(run, trace);
+    const std::uint32_t before = run.next;
+    take_codes(run, 8, trace);
+    if (run.next == before) return;
   }
+#else
+  (void)vector;
+#endif
+  take_codes(run, LzwTracker::kCodes, trace);
 }
 
 template void follow_in_order_run(InOrderRun&, bool, const NoTrace&);
