@@ -71,7 +71,9 @@ std::size_t across_into_next(const std::uint8_t* data, std::uint64_t pos, std::u
 }
 
 // Takes up to `limit` codes one at a time, while each is in order, the width
-// cannot change and its bytes are buffered.
+// cannot change and its bytes are buffered. The codes inside a sub-block go
+// through a loop of their own; the code that spans a length byte is put
+// together from both sides of it.
 template <class Trace>
 void take_codes(InOrderRun& run, std::uint32_t limit, const Trace& trace) {
   const std::uint32_t width = run.width;
@@ -84,35 +86,43 @@ void take_codes(InOrderRun& run, std::uint32_t limit, const Trace& trace) {
   const std::uint32_t clear_code = run.clear_code;
   const std::size_t buffer_end = run.buffer_end;
   std::size_t block_end = run.block_end;
-  std::uint64_t inside = inside_end(block_end, buffer_end, width, 8);
   std::uint64_t pos = run.pos;
   std::uint32_t next = run.next;
   std::int32_t prev = run.prev;
-  for (; next < last; ++next) {
-    const std::size_t at = static_cast<std::size_t>(pos / 8);
-    std::uint64_t word;
-    std::size_t crossed_end = 0;
-    if (pos < inside) {
-      word = load_le64(data + at);
-    } else {
-      crossed_end = across_into_next(data, pos, width, block_end, buffer_end, 8);
-      if (crossed_end == 0) break;
-      // The bytes before the length byte, then those after it.
-      const std::uint64_t before = (std::uint64_t{1} << bits(block_end - at)) - 1;
-      word = (load_le64(data + at) & before) | (load_le64(data + at + 1) & ~before);
-    }
-    const std::uint32_t code = static_cast<std::uint32_t>(word >> (pos % 8)) & mask;
-    if (code > next || code - clear_code < 2) break;
+  // Takes the code in the low bits of `word`; false, with nothing written,
+  // when it is not in order.
+  const auto take = [&](std::uint64_t word) {
+    const std::uint32_t code = static_cast<std::uint32_t>(word) & mask;
+    if (code > next || code - clear_code < 2) return false;
     trace(code, width);
     state[next] = kDefinedSafe;
-    prefix[next] = prev;
+    prefix[next++] = prev;
     prev = static_cast<std::int32_t>(code);
-    pos += width;
-    if (crossed_end != 0) {
-      pos += 8;
-      block_end = crossed_end;
-      inside = inside_end(block_end, buffer_end, width, 8);
+    return true;
+  };
+
+  while (next < last) {
+    // The codes inside the sub-block.
+    const std::uint64_t inside = inside_end(block_end, buffer_end, width, 8);
+    if (pos < inside) {
+      const std::uint64_t by_bits = (inside - pos - 1) / width + 1;
+      const std::uint32_t stop =
+          next + static_cast<std::uint32_t>(std::min<std::uint64_t>(by_bits, last - next));
+      while (next < stop && take(load_le64(data + pos / 8) >> (pos % 8)))
+        pos += width;
+      if (next < stop || next == last) break;
     }
+    // The code across the next length byte: the bytes before it, then those
+    // after it.
+    const std::size_t crossed_end = across_into_next(data, pos, width, block_end, buffer_end, 8);
+    if (crossed_end == 0) break;
+    const std::size_t at = static_cast<std::size_t>(pos / 8);
+    const std::uint64_t before = (std::uint64_t{1} << bits(block_end - at)) - 1;
+    if (!take(((load_le64(data + at) & before) | (load_le64(data + at + 1) & ~before)) >>
+              (pos % 8)))
+      break;
+    pos += width + 8;
+    block_end = crossed_end;
   }
   run.block_end = block_end;
   run.pos = pos;
