@@ -163,10 +163,46 @@ constexpr std::array<GroupLayout, 14> kGroupLayouts = [] {
   return layouts;
 }();
 
+// Unpacks the eight codes of a group of one width from its 16 bytes: each
+// 32-bit lane gets the four bytes its code starts in, is shifted down to the
+// code's first bit and masked to its width.
+class GroupUnpacker {
+ public:
+  // For groups of `width` bits whose first code starts at bit `bit` of the
+  // group's first byte.
+  [[gnu::target("avx2")]] GroupUnpacker(std::uint32_t width, std::uint32_t bit)
+      : shuffle_(load(kGroupLayouts[width].shuffle.data())),
+        shift_(_mm256_add_epi32(load(kGroupLayouts[width].shift.data()),
+                                _mm256_set1_epi32(static_cast<int>(bit)))),
+        mask_(_mm256_set1_epi32(static_cast<int>((std::uint32_t{1} << width) - 1))) {}
+
+  [[gnu::target("avx2")]] __m256i operator()(__m128i bytes) const {
+    const __m256i lanes = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(bytes), shuffle_);
+    return _mm256_and_si256(_mm256_srlv_epi32(lanes, shift_), mask_);
+  }
+
+ private:
+  [[gnu::target("avx2")]] static __m256i load(const void* p) {
+    return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+  }
+
+  __m256i shuffle_;
+  __m256i shift_;
+  __m256i mask_;
+};
+
+// The 16 bytes from `p` with the length byte `before` bytes on left out:
+// those before it from one load, those after it from a load one byte on.
+[[gnu::target("avx2")]] __m128i across_length_byte(const std::uint8_t* p, std::size_t before) {
+  const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m128i first = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(before)), index);
+  return _mm_blendv_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), first);
+}
+
 // Takes groups of eight codes, all in order, for as long as eight more
 // entries cannot change the width and the bytes of a group are buffered.
-// The groups inside a sub-block go through a loop of their own; the group
-// that spans a length byte is put together from both sides of it.
+// The groups inside a sub-block go through a loop of their own.
 template <class Trace>
 [[gnu::target("avx2")]] void take_groups(InOrderRun& run, const Trace& trace) {
   const std::uint32_t width = run.width;
@@ -174,13 +210,7 @@ template <class Trace>
   // Codes are checked against the clear and end codes as one pair: with a
   // minimum code size of 1 or more the clear code is even.
   if (run.stable_below < 8 || run.clear_code % 2 != 0) return;
-  const GroupLayout& layout = kGroupLayouts[width];
-  const __m256i shuffle =
-      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(layout.shuffle.data()));
-  const __m256i shift =
-      _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(layout.shift.data())),
-                       _mm256_set1_epi32(static_cast<int>(run.pos % 8)));
-  const __m256i mask = _mm256_set1_epi32(static_cast<int>((std::uint32_t{1} << width) - 1));
+  const GroupUnpacker unpack(width, static_cast<std::uint32_t>(run.pos % 8));
   const __m256i clear_pair = _mm256_set1_epi32(static_cast<int>(run.clear_code / 2));
   const __m256i one_up = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6);
   const __m256i last = _mm256_set1_epi32(7);
@@ -203,8 +233,7 @@ template <class Trace>
   // Takes the group whose 16 bytes are `bytes`; false, with nothing
   // written, when a code is not in order.
   const auto take = [&](__m128i bytes) __attribute__((target("avx2"))) {
-    __m256i codes = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(bytes), shuffle);
-    codes = _mm256_and_si256(_mm256_srlv_epi32(codes, shift), mask);
+    const __m256i codes = unpack(bytes);
     const __m256i bad =
         _mm256_or_si256(_mm256_cmpgt_epi32(codes, named),
                         _mm256_cmpeq_epi32(_mm256_srli_epi32(codes, 1), clear_pair));
@@ -238,18 +267,12 @@ template <class Trace>
       pos += bits(static_cast<std::size_t>(p - (data + pos / 8)));
       if (p < end || next > last_next) break;
     }
-    // The group across the next length byte: the bytes before it, then
-    // those after it.
+    // The group across the next length byte.
     const std::size_t crossed_end =
         across_into_next(data, pos, group_bits, block_end, buffer_end, 16);
-    if (crossed_end == 0) break;
-    const __m128i before =
-        _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(data + block_end - p)),
-                       _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-    const __m128i bytes =
-        _mm_blendv_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)),
-                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), before);
-    if (!take(bytes)) break;
+    if (crossed_end == 0 ||
+        !take(across_length_byte(p, block_end - static_cast<std::size_t>(p - data))))
+      break;
     pos += group_bits + 8;
     block_end = crossed_end;
   }
