@@ -5,10 +5,10 @@
 // bits fill exactly w bytes, so from a group's first byte each code's first
 // bit lies at a fixed offset. One byte shuffle gives each 32-bit lane the
 // four bytes its code starts in, one variable shift and a mask bring the code
-// to the bottom, one compare against the entries the codes may name and two
-// against the clear and end codes check all eight, and two stores write their
-// entries. A group with a code that does not belong is left to the code at a
-// time path, which stops at exactly that code.
+// to the bottom, one compare against the entries the codes may name and one
+// against the clear and end codes (as a pair) check all eight, and two stores
+// write their entries. A group with a code that does not belong is left to
+// the code at a time path, which stops at exactly that code.
 //
 // Sub-blocks: the codes run on across the length byte that starts each
 // sub-block. A code or group that spans one is read from the bytes on both
