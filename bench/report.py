@@ -165,14 +165,18 @@ def main():
         meta.get("nproc", "?"), meta.get("cpu", "?"), meta.get("mem", "?"), meta.get("kernel", "?")))
     L.append("- load average (1, 5, 15 min) at the start: %s; at the end: %s" % (
         meta.get("load_start", "?"), meta.get("load_end", "?")))
+    # The benchmark itself keeps one core busy, which shows in the load
+    # average at the end.
     try:
-        busy = max(float(meta.get("load_start", "0").split()[0]),
-                   float(meta.get("load_end", "0").split()[0])) > 0.5
+        busy = (float(meta.get("load_start", "0").split()[0]) > 0.5 or
+                float(meta.get("load_end", "0").split()[0]) > 1.5)
     except ValueError:
         busy = True
     if busy:
         L.append("- **Other work (builds, tests, a fuzzer) was running on this 2-core machine during "
                  "the run, so the figures may be disturbed**, the slow peers' most.")
+    if meta.get("note"):
+        L.append("- What else ran: " + meta["note"])
     L.append("")
     L.append("## Tool versions")
     L.append("")

@@ -16,6 +16,7 @@
 #   ZOETRIX_BENCH_CAP      seconds one command may take before it is stopped
 #                          and reported as too slow (default 300)
 #   ZOETRIX_BENCH_NO_INSTALL=1  do not apt-get install missing tools
+#   ZOETRIX_BENCH_NOTE     what else ran on the machine, for the report
 #
 # Exit status: 0 when every frame check passed (speed goals that are missed
 # are reported, not fatal), 1 when a frame check failed or zoetrix failed.
@@ -444,6 +445,7 @@ check_frames() {
   echo "load_start=$(cut -d' ' -f1-3 /proc/loadavg)"
   echo "cap=$CAP"
   echo "flat_im_subset=$FLAT_IM_SUBSET"
+  echo "note=${ZOETRIX_BENCH_NOTE:-}"
 } > "$RES/meta.env"
 {
   echo "zoetrix=$("$ZOE" --version 2>&1 | head -1)"
