@@ -70,6 +70,16 @@ std::size_t across_into_next(const std::uint8_t* data, std::uint64_t pos, std::u
   return block_end + 1 + length;
 }
 
+// Where a run stands after the codes taken: the next code's first bit, the
+// end of its sub-block, the entry it defines and the code before it.
+void stand_at(InOrderRun& run, std::uint64_t pos, std::size_t block_end, std::uint32_t next,
+              std::int32_t prev) {
+  run.pos = pos;
+  run.block_end = block_end;
+  run.next = next;
+  run.prev = prev;
+}
+
 // Takes up to `limit` codes one at a time, while each is in order, the width
 // cannot change and its bytes are buffered. The codes inside a sub-block go
 // through a loop of their own; the code that spans a length byte is put
@@ -124,10 +134,7 @@ void take_codes(InOrderRun& run, std::uint32_t limit, const Trace& trace) {
     pos += width + 8;
     block_end = crossed_end;
   }
-  run.block_end = block_end;
-  run.pos = pos;
-  run.next = next;
-  run.prev = prev;
+  stand_at(run, pos, block_end, next, prev);
 }
 
 #if ZOETRIX_HAVE_AVX2
@@ -276,10 +283,7 @@ template <class Trace>
     pos += group_bits + 8;
     block_end = crossed_end;
   }
-  run.block_end = block_end;
-  run.pos = pos;
-  run.next = next;
-  run.prev = _mm256_cvtsi256_si32(prev);
+  stand_at(run, pos, block_end, next, _mm256_cvtsi256_si32(prev));
 }
 
 #endif  // ZOETRIX_HAVE_AVX2
