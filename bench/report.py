@@ -9,16 +9,28 @@ import os
 import re
 import sys
 
-TOOLS = ["copy", "cat", "zoetrix", "gifsicle", "imagemagick"]
+TOOLS = ["copy", "cat", "zoetrix", "copy-null", "zoetrix-null", "gifsicle", "imagemagick"]
 COMMANDS = {
     "copy": "zoetrix_copy FILES > out",
     "cat": "cat FILES > out",
     "zoetrix": "zoetrix -10 -l0 FILES > out.gif",
+    "copy-null": "zoetrix_copy FILES > /dev/null",
+    "zoetrix-null": "zoetrix -10 -l0 FILES > /dev/null",
     "gifsicle": "gifsicle --merge -d10 -l FILES -o out.gif",
     "imagemagick": "convert -delay 10 -loop 0 FILES out.gif",
 }
 OUT_SUFFIX = {"copy": "out", "cat": "out", "zoetrix": "gif", "gifsicle": "gif",
               "imagemagick": "gif"}
+
+
+def reference(tool):
+    """The copy run a tool's time is compared with: the one with the same output."""
+    return "copy-null" if tool.endswith("-null") else "copy"
+
+
+# The copier alone, in memory: which samples are photo frames and which flat
+# images, and the least MB/s each kind must reach.
+COPIER_GOALS = [("photo", ("photo",), 3000), ("flat", ("flat",), 4000)]
 CORPORA = [
     ("photo", "Photo-like frames",
      "640×480 frames in 256 colours, one GIF file each: half by ffmpeg, half by ImageMagick"),
@@ -97,8 +109,10 @@ class Measurement:
         elif self.present and self.rc == 0 and self.probe is not None:
             self.median = self.lo = self.hi = self.probe
             self.runs = 1
-        path = os.path.join(out, "%s.%s.%s" % (corpus, tool, OUT_SUFFIX[tool]))
-        self.out_bytes = os.path.getsize(path) if self.ok and os.path.exists(path) else None
+        self.out_bytes = None
+        if tool in OUT_SUFFIX:
+            path = os.path.join(out, "%s.%s.%s" % (corpus, tool, OUT_SUFFIX[tool]))
+            self.out_bytes = os.path.getsize(path) if self.ok and os.path.exists(path) else None
 
     @property
     def ok(self):
@@ -109,6 +123,17 @@ class Measurement:
             return self.note
         lines = [l for l in self.err.splitlines() if l.strip() and not l.startswith("Merging ")]
         return "exit status %d: %s" % (self.rc, " / ".join(lines[-3:]) or "no message")
+
+
+def copier_rates(res):
+    """Bytes per second of the copier (Copier/NAME) on each sample NAME."""
+    rates = {}
+    for which in ["fixture", "corpus"]:
+        data = read(os.path.join(res, "tracker.%s.json" % which))
+        for b in json.loads(data).get("benchmarks", []) if data else []:
+            if b["name"].startswith("Copier/"):
+                rates[b["name"].split("/", 1)[1]] = b.get("bytes_per_second", 0)
+    return rates
 
 
 def goal(name, ok, detail):
@@ -140,14 +165,18 @@ def main():
         meta.get("nproc", "?"), meta.get("cpu", "?"), meta.get("mem", "?"), meta.get("kernel", "?")))
     L.append("- load average (1, 5, 15 min) at the start: %s; at the end: %s" % (
         meta.get("load_start", "?"), meta.get("load_end", "?")))
+    # The benchmark itself keeps one core busy, which shows in the load
+    # average at the end.
     try:
-        busy = max(float(meta.get("load_start", "0").split()[0]),
-                   float(meta.get("load_end", "0").split()[0])) > 0.5
+        busy = (float(meta.get("load_start", "0").split()[0]) > 0.5 or
+                float(meta.get("load_end", "0").split()[0]) > 1.5)
     except ValueError:
         busy = True
     if busy:
         L.append("- **Other work (builds, tests, a fuzzer) was running on this 2-core machine during "
                  "the run, so the figures may be disturbed**, the slow peers' most.")
+    if meta.get("note"):
+        L.append("- What else ran: " + meta["note"])
     L.append("")
     L.append("## Tool versions")
     L.append("")
@@ -165,11 +194,12 @@ def main():
         count, size = (int(x) for x in info.split())
         tools = {t: Measurement(res, out, corpus, t) for t in TOOLS}
         ms[corpus] = tools
-        copy = tools["copy"].median if tools["copy"].ok else None
         L.append("## %s (`%s`): %d file%s, %s" % (title, corpus, count, "" if count == 1 else "s",
                                                     fmt_mb(size)))
         L.append("")
         L.append(what + ".")
+        L.append("")
+        L.append("× copy: against the copy program with the same output (a file, or /dev/null).")
         L.append("")
         L.append("| tool | command | median | min … max | runs | × copy | peak memory | output |")
         L.append("| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: |")
@@ -185,6 +215,8 @@ def main():
                 continue
             if m.note:
                 notes.append("%s: %s" % (t, m.note))
+            ref = tools[reference(t)]
+            copy = ref.median if ref.ok else None
             ratio = m.median / copy if copy and not m.subset else None
             rng = "%s … %s" % (fmt_time(m.lo), fmt_time(m.hi)) if m.runs > 1 else ""
             name = t
@@ -230,16 +262,27 @@ def main():
     L.append("| goal | result | measured |")
     L.append("| --- | --- | --- |")
     rows = [
-        ("photo: zoetrix ≤ 6× copy", leq_ratio("photo", "zoetrix", "copy", 6)),
-        ("photo: ≥ 20× faster than gifsicle", faster("photo", "zoetrix", "gifsicle", 20)),
+        ("photo: zoetrix ≤ 2× copy, output to a file", leq_ratio("photo", "zoetrix", "copy", 2)),
+        ("photo: zoetrix ≤ 2.5× copy, output to /dev/null",
+         leq_ratio("photo", "zoetrix-null", "copy-null", 2.5)),
+        ("photo: ≥ 100× faster than gifsicle", faster("photo", "zoetrix", "gifsicle", 100)),
         ("photo: ≥ 40× faster than ImageMagick", faster("photo", "zoetrix", "imagemagick", 40)),
-        ("single-colour: zoetrix ≤ 2× copy", leq_ratio("flat", "zoetrix", "copy", 2)),
+        ("single-colour: zoetrix ≤ 1.3× copy", leq_ratio("flat", "zoetrix", "copy", 1.3)),
         ("single-colour: ≥ 500× faster than gifsicle", faster("flat", "zoetrix", "gifsicle", 500)),
-        ("tiny files: zoetrix ≤ 1.3× copy", leq_ratio("tiny", "zoetrix", "copy", 1.3)),
-        ("tiny files: faster than cat", leq_ratio("tiny", "zoetrix", "cat", 1.0)),
+        ("tiny files: zoetrix ≤ 1.1× copy", leq_ratio("tiny", "zoetrix", "copy", 1.1)),
     ]
     for name, (ok, detail) in rows:
         L.append(goal(name, ok, detail))
+    copier = copier_rates(res)
+    for kind, prefixes, least in COPIER_GOALS:
+        got = {n: r for n, r in copier.items() if n.startswith(prefixes)}
+        name = "the copier alone, in memory: ≥ %d MB/s on %s images" % (least, kind)
+        if not got:
+            L.append(goal(name, None, "—"))
+            continue
+        slowest = min(got, key=got.get)
+        L.append(goal(name, got[slowest] >= least * 1e6, "slowest of %d: %s at %.0f MB/s" % (
+            len(got), slowest, got[slowest] / 1e6)))
     one = read(os.path.join(res, "one-tiny.zoetrix.time"), "") or ""
     m1 = re.search(r"Maximum resident set size \(kbytes\): (\d+)", one)
     hz = ms.get("huge", {}).get("zoetrix")
@@ -277,8 +320,9 @@ def main():
     L.append("## The copier alone, in memory (`zoetrix_tracker_bench`)")
     L.append("")
     L.append("MB/s of compressed data (10^6 bytes per second, CPU time). `Copier` is the image data "
-             "copier alone (copy_image_data), `Merge` the whole merge of the file, `Memcpy` a "
-             "memcpy of the same image data bytes.")
+             "copier alone (`copy_image_data`) as the program runs it, `Portable` the same taking "
+             "codes one at a time (the way of CPUs without AVX2), `Merge` the whole merge of the "
+             "file, `Memcpy` a memcpy of the same image data bytes.")
     L.append("")
     L.append("| benchmark | MB/s | bytes | × memcpy time |")
     L.append("| --- | ---: | ---: | ---: |")

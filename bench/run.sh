@@ -10,10 +10,13 @@
 #
 # More settings (environment):
 #   ZOETRIX_BENCH_CORPORA  corpora to run, default "photo flat tiny huge"
-#   ZOETRIX_BENCH_TOOLS    tools to time, default "copy cat zoetrix gifsicle imagemagick"
+#   ZOETRIX_BENCH_TOOLS    tools to time, default "copy cat zoetrix copy-null
+#                          zoetrix-null gifsicle imagemagick" (the -null ones
+#                          write to /dev/null)
 #   ZOETRIX_BENCH_CAP      seconds one command may take before it is stopped
 #                          and reported as too slow (default 300)
 #   ZOETRIX_BENCH_NO_INSTALL=1  do not apt-get install missing tools
+#   ZOETRIX_BENCH_NOTE     what else ran on the machine, for the report
 #
 # Exit status: 0 when every frame check passed (speed goals that are missed
 # are reported, not fatal), 1 when a frame check failed or zoetrix failed.
@@ -26,7 +29,7 @@ QUICK=${ZOETRIX_BENCH_QUICK:-0}
 [[ $QUICK == 0 || -z $QUICK ]] && QUICK=0 || QUICK=1
 MODE=$([[ $QUICK == 1 ]] && echo quick || echo full)
 CORPORA=${ZOETRIX_BENCH_CORPORA:-photo flat tiny huge}
-TOOLS=${ZOETRIX_BENCH_TOOLS:-copy cat zoetrix gifsicle imagemagick}
+TOOLS=${ZOETRIX_BENCH_TOOLS:-copy cat zoetrix copy-null zoetrix-null gifsicle imagemagick}
 CAP=${ZOETRIX_BENCH_CAP:-300}
 CORPUS_ROOT=$WORK/corpus-$MODE
 OUT=$WORK/out-$MODE
@@ -315,7 +318,7 @@ measure() {
     else
       printf '   %s exited with status %d: %s\n' "$tool" "$rc" "$(grep -v '^Merging' "$RES/$tag.err" | tail -3)" >&2
     fi
-    [[ $tool == zoetrix ]] && zoetrix_failed=1
+    [[ $tool == zoetrix* ]] && zoetrix_failed=1
     return 0
   fi
   local w r
@@ -332,7 +335,7 @@ measure() {
     rm -f "$RES/$tag.json"
     echo "hyperfine failed ($(grep -v '^ *$' "$RES/$tag.hf.log" | tail -1)); the time is the first run's" \
       > "$RES/$tag.note"
-    [[ $tool == zoetrix ]] && zoetrix_failed=1
+    [[ $tool == zoetrix* ]] && zoetrix_failed=1
     return 0
   }
   grep -E 'Time \(|±' "$RES/$tag.hf.log" | head -1 >&2 || true
@@ -350,6 +353,8 @@ run_tools() {
       copy) measure "$corpus" copy "$o.copy.out" "" "$COPY" "${files[@]}" ;;
       cat) measure "$corpus" cat "$o.cat.out" "" cat "${files[@]}" ;;
       zoetrix) measure "$corpus" zoetrix "$o.zoetrix.gif" "" "$ZOE" -10 -l0 "${files[@]}" ;;
+      copy-null) measure "$corpus" copy-null /dev/null "" "$COPY" "${files[@]}" ;;
+      zoetrix-null) measure "$corpus" zoetrix-null /dev/null "" "$ZOE" -10 -l0 "${files[@]}" ;;
       gifsicle)
         rm -f "$o.gifsicle.gif"
         measure "$corpus" gifsicle "$o.gifsicle.stdout" "" gifsicle --merge -d10 -l "${files[@]}" \
@@ -440,6 +445,7 @@ check_frames() {
   echo "load_start=$(cut -d' ' -f1-3 /proc/loadavg)"
   echo "cap=$CAP"
   echo "flat_im_subset=$FLAT_IM_SUBSET"
+  echo "note=${ZOETRIX_BENCH_NOTE:-}"
 } > "$RES/meta.env"
 {
   echo "zoetrix=$("$ZOE" --version 2>&1 | head -1)"

@@ -1,7 +1,9 @@
 // The image data copier alone, on GIF data in memory: no files, no system
 // calls, so the figure is what the LZW code tracker and the reader/writer
-// pair cost per byte of compressed data. Beside it, a memcpy of the same
-// bytes (the floor) and the whole merge of the file (headers included).
+// pair cost per byte of compressed data. Beside it, the same copier taking
+// codes one at a time (the portable way, which CPUs without AVX2 use), a
+// memcpy of the same bytes (the floor) and the whole merge of the file
+// (headers included).
 //
 // Usage: zoetrix_tracker_bench [benchmark flags] [FILE.gif...]
 // Without files it measures two images made here with the test fixture
@@ -137,9 +139,9 @@ void set_rate(benchmark::State& state, std::size_t bytes) {
 
 // The image data copier alone: the reader stands at the minimum code size
 // byte.
-void BM_Copier(benchmark::State& state, const Sample* s) {
+void BM_Copier(benchmark::State& state, const Sample* s, zoetrix::LzwTracker::Unpacking unpacking) {
   const std::string_view data(s->gif.data() + s->data_at, s->data_end - s->data_at);
-  zoetrix::LzwTracker tracker;
+  zoetrix::LzwTracker tracker(unpacking);
   std::string log;
   zoetrix::Writer err(&log);
   std::string out;
@@ -214,7 +216,10 @@ int main(int argc, char** argv) {
   }
   for (auto& s : samples) {
     if (!locate(*s)) return 1;
-    benchmark::RegisterBenchmark(("Copier/" + s->name).c_str(), BM_Copier, s.get());
+    benchmark::RegisterBenchmark(("Copier/" + s->name).c_str(), BM_Copier, s.get(),
+                                 zoetrix::LzwTracker::Unpacking::Fastest);
+    benchmark::RegisterBenchmark(("Portable/" + s->name).c_str(), BM_Copier, s.get(),
+                                 zoetrix::LzwTracker::Unpacking::Portable);
     benchmark::RegisterBenchmark(("Memcpy/" + s->name).c_str(), BM_Memcpy, s.get());
     benchmark::RegisterBenchmark(("Merge/" + s->name).c_str(), BM_Merge, s.get());
   }

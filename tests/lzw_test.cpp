@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "fixtures/gif_fixture.h"
@@ -16,6 +17,7 @@ using fixture::CodeWriter;
 using fixture::LzwOptions;
 using fixture::sub_blocks;
 using fixture::track;
+using fixture::Unpacking;
 
 constexpr char kAfter[] = "AFTER";  // bytes past the image data that must stay unread
 
@@ -47,6 +49,34 @@ Bytes packed(std::initializer_list<fixture::Code> codes) {
   for (auto c : codes)
     w.put(c.code, c.width);
   return w.bytes();
+}
+
+// The ways the tracker can take codes; all must read the same codes.
+struct Way {
+  const char* name;
+  bool walk;  // walk every prefix chain (codes one at a time, never in place)
+  Unpacking unpacking;
+};
+constexpr Way kWays[] = {
+    {"in place, eight at a time where the CPU can", false, Unpacking::Fastest},
+    {"in place, one at a time", false, Unpacking::Portable},
+    {"walking every chain", true, Unpacking::Portable},
+};
+
+bool same_codes(const std::vector<zoetrix::TracedCode>& a,
+                const std::vector<zoetrix::TracedCode>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+    return x.code == y.code && x.width == y.width;
+  });
+}
+
+// The copy holds the whole image data, the input stands right after it, and
+// nothing was said.
+void expect_whole_copy(const fixture::Tracked& t, const Bytes& data) {
+  ASSERT_FALSE(t.stop) << t.stop->message;
+  EXPECT_EQ(t.out, data);
+  EXPECT_EQ(t.consumed, data.size());
+  EXPECT_EQ(t.log, "");
 }
 
 struct EncodedCase {
@@ -98,19 +128,17 @@ std::vector<EncodedCase> encoded_cases() {
 }
 
 // The copier stops right after the end code and copies the rest of the data
-// to the terminator; the widths are the encoder's code for code, with either
-// way of checking chains; giflib decodes the same stream to the pixels.
+// to the terminator; the widths are the encoder's code for code, whichever
+// way the codes are taken; giflib decodes the same stream to the pixels.
 TEST(LzwTracker, FollowsEncoderStreamsToTheEnd) {
   for (const EncodedCase& c : encoded_cases()) {
     SCOPED_TRACE(testing::Message() << c.name << ", minimum code size " << c.min_code_size);
     const fixture::Encoded enc = fixture::lzw_encode(c.pixels, c.lzw);
     const Bytes data = image_data(c.min_code_size, enc.data, c.block);
-    for (bool walk : {false, true}) {
-      const fixture::Tracked t = track(data + kAfter, walk);
-      ASSERT_FALSE(t.stop) << t.stop->message;
-      EXPECT_EQ(t.out, data);
-      EXPECT_EQ(t.consumed, data.size());
-      EXPECT_EQ(t.log, "");
+    for (const Way& way : kWays) {
+      SCOPED_TRACE(way.name);
+      const fixture::Tracked t = track(data + kAfter, way.walk, nullptr, way.unpacking);
+      expect_whole_copy(t, data);
       ASSERT_EQ(t.codes.size(), enc.codes.size());
       for (std::size_t i = 0; i < enc.codes.size(); ++i) {
         ASSERT_EQ(t.codes[i].code, enc.codes[i].code) << "code " << i;
@@ -172,12 +200,12 @@ TEST(LzwTracker, HandMadeStreams) {
     SCOPED_TRACE(c.name);
     // Bytes after the end code in the last sub-block are part of the data.
     const Bytes data = image_data(c.min_code_size, c.codes + "\x7F\x01", c.block);
-    const fixture::Tracked t = track(data + kAfter);
-    ASSERT_FALSE(t.stop) << t.stop->message;
-    EXPECT_EQ(t.out, data);
-    EXPECT_EQ(t.consumed, data.size());
-    EXPECT_EQ(t.codes.size(), c.ncodes);
-    EXPECT_EQ(t.log, "");
+    for (const Way& way : kWays) {
+      SCOPED_TRACE(way.name);
+      const fixture::Tracked t = track(data + kAfter, way.walk, nullptr, way.unpacking);
+      expect_whole_copy(t, data);
+      EXPECT_EQ(t.codes.size(), c.ncodes);
+    }
   }
 }
 
@@ -313,7 +341,7 @@ TEST(LzwTracker, SeveralImagesShareOneState) {
 
 // Chains known safe are not walked; on any stream, corrupt ones included,
 // that must give the same codes, output, messages and stops as walking
-// every chain.
+// every chain, however the codes are unpacked.
 TEST(LzwTracker, SkippingSafeChainsMatchesWalkingThem) {
   std::mt19937 rng(2026);
   for (int i = 0; i < 1500; ++i) {
@@ -325,16 +353,96 @@ TEST(LzwTracker, SkippingSafeChainsMatchesWalkingThem) {
       ch = static_cast<char>(style == 0 ? rng() : style == 1 ? rng() % 4 : (rng() % 2) * 0xFF);
     }
     const Bytes input = image_data(size, codes) + kAfter;
-    const fixture::Tracked fast = track(input, false);
     const fixture::Tracked walk = track(input, true);
-    ASSERT_EQ(fast.out, walk.out) << "stream " << i;
-    ASSERT_EQ(fast.log, walk.log) << "stream " << i;
-    ASSERT_EQ(fast.stop.has_value(), walk.stop.has_value()) << "stream " << i;
-    if (fast.stop) {
-      ASSERT_EQ(fast.stop->message, walk.stop->message) << "stream " << i;
+    for (Unpacking unpacking : {Unpacking::Fastest, Unpacking::Portable}) {
+      const fixture::Tracked fast = track(input, false, nullptr, unpacking);
+      ASSERT_EQ(fast.out, walk.out) << "stream " << i;
+      ASSERT_EQ(fast.log, walk.log) << "stream " << i;
+      ASSERT_EQ(fast.stop.has_value(), walk.stop.has_value()) << "stream " << i;
+      if (fast.stop) {
+        ASSERT_EQ(fast.stop->message, walk.stop->message) << "stream " << i;
+      }
+      ASSERT_EQ(fast.codes.size(), walk.codes.size()) << "stream " << i;
+      ASSERT_TRUE(same_codes(fast.codes, walk.codes)) << "stream " << i;
+      ASSERT_EQ(fast.consumed, walk.consumed) << "stream " << i;
     }
-    ASSERT_EQ(fast.codes.size(), walk.codes.size()) << "stream " << i;
   }
+}
+
+// A damaged copy of `data`: one byte changed, or cut short, at a random place.
+Bytes damaged(Bytes data, std::mt19937& rng) {
+  if (data.empty()) return data;
+  const std::size_t at = rng() % data.size();
+  switch (rng() % 4) {
+    case 0:
+      return data;
+    case 1:
+      data[at] = static_cast<char>(rng());
+      return data;
+    case 2:
+      data[at] = static_cast<char>(data[at] ^ (1 << (rng() % 8)));
+      return data;
+    default:
+      return data.substr(0, at);
+  }
+}
+
+// Encoder streams, in order but for the damage, in sub-blocks of any size:
+// codes taken in place eight at a time, in place one at a time, and by
+// walking every chain must agree on every code and its width, the output,
+// the messages, the stop and where the input is left, with and without
+// recording the codes. The two ways in place must also leave the same table,
+// which the next image starts from.
+TEST(LzwTracker, WaysOfTakingCodesAgreeOnDamagedStreams) {
+  std::mt19937 rng(4711);
+  zoetrix::LzwTracker fastest(Unpacking::Fastest);
+  zoetrix::LzwTracker portable(Unpacking::Portable);
+  for (int i = 0; i < 800; ++i) {
+    LzwOptions lzw;
+    lzw.min_code_size = 1 + static_cast<int>(rng() % 8);
+    lzw.eager_clear = rng() % 4 == 0;
+    if (rng() % 3 == 0) lzw.table_limit = 300 + static_cast<int>(rng() % 3800);
+    const int colours = 1 << lzw.min_code_size;
+    const std::size_t n = 1 + rng() % 30000;
+    const auto seed = static_cast<unsigned>(rng());
+    const auto pixels = i % 2 ? noise(n, colours, seed) : runs(n, colours, seed);
+    const std::size_t block = 1 + rng() % 255;
+    const Bytes data = image_data(lzw.min_code_size, fixture::lzw_encode(pixels, lzw).data, block);
+    const Bytes input = damaged(data, rng) + kAfter;
+    const fixture::Tracked walk = track(input, true);
+    for (bool traced : {true, false}) {
+      for (zoetrix::LzwTracker* tracker : {&fastest, &portable}) {
+        SCOPED_TRACE(testing::Message() << "stream " << i << ", block " << block
+                                        << (tracker == &fastest ? ", fastest" : ", portable")
+                                        << (traced ? ", traced" : ""));
+        const fixture::Tracked t = track(input, false, tracker, Unpacking::Fastest, traced);
+        ASSERT_EQ(t.out, walk.out);
+        ASSERT_EQ(t.log, walk.log);
+        ASSERT_EQ(t.stop.has_value(), walk.stop.has_value());
+        if (t.stop) {
+          ASSERT_EQ(t.stop->message, walk.stop->message);
+        }
+        ASSERT_EQ(t.consumed, walk.consumed);
+        if (traced) {
+          ASSERT_TRUE(same_codes(t.codes, walk.codes));
+        }
+      }
+      ASSERT_TRUE(std::ranges::equal(fastest.states(), portable.states())) << "stream " << i;
+      ASSERT_TRUE(std::ranges::equal(fastest.prefixes(), portable.prefixes())) << "stream " << i;
+    }
+  }
+}
+
+// The portable way never unpacks eight codes at once; the fastest does
+// wherever the CPU has AVX2, so that the tests above compare the two.
+TEST(LzwTracker, UnpackingEightAtATimeOnlyWhereTheCpuCan) {
+  EXPECT_FALSE(zoetrix::LzwTracker(Unpacking::Portable).unpacks_eight_at_a_time());
+#if defined(__x86_64__)
+  EXPECT_EQ(zoetrix::LzwTracker().unpacks_eight_at_a_time(),
+            static_cast<bool>(__builtin_cpu_supports("avx2")));
+#else
+  EXPECT_FALSE(zoetrix::LzwTracker().unpacks_eight_at_a_time());
+#endif
 }
 
 }  // namespace

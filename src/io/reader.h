@@ -43,9 +43,6 @@ class Reader {
   std::size_t buffered() const { return static_cast<std::size_t>(end_ - pos_); }
   const std::uint8_t* peek() const { return pos_; }
   void advance(std::size_t n) { pos_ += n; }
-  // Gives back the last `n` bytes consumed; they must all have come from the
-  // buffer since it was last filled.
-  void rewind(std::size_t n) { pos_ -= n; }
 
   // From now on every consumed byte also goes to `out`, until tee_end.
   void tee_begin(Writer& out) {

@@ -9,9 +9,14 @@
 namespace zoetrix {
 
 Writer::Writer(int fd, bool report_errors, std::size_t capacity, std::string name)
-    : fd_(fd), name_(std::move(name)), report_errors_(report_errors), buf_(capacity) {}
+    : fd_(fd),
+      name_(std::move(name)),
+      report_errors_(report_errors),
+      buf_(new std::uint8_t[capacity]),
+      capacity_(capacity) {}
 
-Writer::Writer(std::string* sink, std::size_t capacity) : sink_(sink), buf_(capacity) {}
+Writer::Writer(std::string* sink, std::size_t capacity)
+    : sink_(sink), buf_(new std::uint8_t[capacity]), capacity_(capacity) {}
 
 void Writer::flush() {
   drain();
@@ -20,36 +25,60 @@ void Writer::flush() {
 void Writer::drain() {
   std::size_t n = pos_;
   pos_ = 0;
-  emit(buf_.data(), n);
+  emit(buf_.get(), n);
 }
 
 void Writer::write_slow(const std::uint8_t* data, std::size_t n) {
-  drain();
-  if (n >= buf_.size()) {
-    emit(data, n);
+  if (n >= capacity_ / 2) {
+    // A long run (image data passed on by a reader) goes out from where it
+    // is, in one call with what is buffered before it, and is not copied.
+    const std::size_t buffered = pos_;
+    pos_ = 0;
+    emit(buf_.get(), buffered, data, n);
     return;
   }
-  std::memcpy(buf_.data(), data, n);
+  drain();
+  std::memcpy(buf_.get(), data, n);
   pos_ = n;
 }
 
-void Writer::emit(const std::uint8_t* data, std::size_t n) {
-  if (failed_ || n == 0) return;
+void Writer::emit(const std::uint8_t* head, std::size_t head_size, const std::uint8_t* tail,
+                  std::size_t tail_size) {
+  if (failed_ || head_size + tail_size == 0) return;
   if (sink_ != nullptr) {
-    sink_->append(reinterpret_cast<const char*>(data), n);
+    sink_->append(reinterpret_cast<const char*>(head), head_size);
+    if (tail_size > 0) sink_->append(reinterpret_cast<const char*>(tail), tail_size);
     return;
   }
-  while (n > 0) {
-    const std::ptrdiff_t w = write_some(fd_, data, n);
+  struct Part {
+    const std::uint8_t* data;
+    std::size_t size;
+  };
+  Part parts[2] = {{head, head_size}, {tail, tail_size}};
+  Part* part = head_size > 0 ? parts : parts + 1;
+  Part* const end = tail_size > 0 ? parts + 2 : parts + 1;
+  while (part != end) {
+    const Part* second = part + 1 != end ? part + 1 : nullptr;
+    const std::ptrdiff_t w = write_some_two(fd_, part->data, part->size,
+                                            second ? second->data : nullptr,
+                                            second ? second->size : 0);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
       failed_ = true;
       if (!report_errors_) return;
-      int e = w < 0 ? errno : EIO;
+      const int e = w < 0 ? errno : EIO;
       stop_run("Can't write to " + name_ + ": " + std::strerror(e) + "\n");
     }
-    data += w;
-    n -= static_cast<std::size_t>(w);
+    // Past what was written: whole parts, then into the part it stopped in.
+    auto written = static_cast<std::size_t>(w);
+    while (part != end && written >= part->size) {
+      written -= part->size;
+      ++part;
+    }
+    if (part != end) {
+      part->data += written;
+      part->size -= written;
+    }
   }
 }
 

@@ -2,18 +2,19 @@
 //
 // The merge writes a byte or a short run at a time; the writer gathers them
 // into one large buffer and hands it to the sink when it fills up, so the cost
-// per byte is a store and a compare. A write failure on a file descriptor is
-// reported once, by throwing a fatal stop that names the cause; after that the
-// writer discards everything, so the code that handles the stop can flush
-// without meeting the same failure again.
+// per byte is a store and a compare. A long run (half the buffer or more: the
+// image data a reader passes on) is not copied but handed over from where it
+// is, together with what is buffered before it, in one call. A write failure on a file descriptor
+// is reported once, by throwing a fatal stop that names the cause; after that the writer discards
+// everything, so the code that handles the stop can flush without meeting the same failure again.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace zoetrix {
 
@@ -32,13 +33,13 @@ class Writer {
   Writer& operator=(const Writer&) = delete;
 
   void put(int byte) {
-    if (pos_ == buf_.size()) drain();
+    if (pos_ == capacity_) drain();
     buf_[pos_++] = static_cast<std::uint8_t>(byte);
   }
 
   void write(const void* data, std::size_t n) {
-    if (n <= buf_.size() - pos_) {
-      std::memcpy(buf_.data() + pos_, data, n);
+    if (n <= capacity_ - pos_ && n < capacity_ / 2) {
+      std::memcpy(buf_.get() + pos_, data, n);
       pos_ += n;
       return;
     }
@@ -58,14 +59,18 @@ class Writer {
  private:
   void drain();
   void write_slow(const std::uint8_t* data, std::size_t n);
-  void emit(const std::uint8_t* data, std::size_t n);
+  // Hands `head` and then `tail` to the sink.
+  void emit(const std::uint8_t* head, std::size_t head_size, const std::uint8_t* tail = nullptr,
+            std::size_t tail_size = 0);
 
   int fd_ = -1;
   std::string name_;
   std::string* sink_ = nullptr;
   bool report_errors_ = true;
   bool failed_ = false;
-  std::vector<std::uint8_t> buf_;
+  // Not cleared when made: only the bytes before pos_ are ever read.
+  std::unique_ptr<std::uint8_t[]> buf_;
+  std::size_t capacity_ = 0;
   std::size_t pos_ = 0;
 };
 

@@ -7,25 +7,27 @@
 // decoder does it, at the cost of the codes rather than of the pixels:
 //
 //  - A chain of prefix links is walked only when it is not known to be safe
-//    (see LzwTracker::state_), which in a well-formed stream is never.
+//    (see LzwTracker::Table), which in a well-formed stream is never.
 //  - While a stream is "in order" (every code since the last clear was a
 //    defined entry or the entry about to be defined), the table is only
 //    written, never searched: a counter says which entry each code defines,
 //    and the width changes only at a known entry. The common case of such a
-//    stream has a loop of its own that keeps its state in registers.
-//  - Inside a sub-block, whole bytes are taken into a 64-bit word at once.
-//    Bytes taken ahead of need are given back before anything can see the
-//    input's position, so the input always stands right after the byte that
-//    completed the last code, as if it were read a byte at a time.
+//    stream is taken from the buffered bytes in place, many codes at a time
+//    (lzw_in_order.cpp).
+//  - Elsewhere codes are taken a byte at a time, only the bytes each code
+//    needs: the input always stands right after the byte that completed the
+//    last code, and the bits held over are the top bits of that byte.
 
 #include "merge/lzw_tracker.h"
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstring>
 
 #include "base/format.h"
 #include "base/stop.h"
+#include "merge/lzw_in_order.h"
 
 namespace zoetrix {
 namespace {
@@ -42,17 +44,6 @@ constexpr std::int32_t kMaxChain = static_cast<std::int32_t>(kMaxCode);
 // Codes grow no wider than this, but for those of a minimum code size of 12.
 constexpr std::uint32_t kMaxWidth = 12;
 
-struct NoTrace {
-  void operator()(std::uint32_t, std::uint32_t) const {}
-};
-
-struct VectorTrace {
-  std::vector<TracedCode>* codes;
-  void operator()(std::uint32_t code, std::uint32_t width) const {
-    codes->push_back({code, width});
-  }
-};
-
 std::uint32_t low_bits(std::uint32_t width) {
   return (std::uint32_t{1} << width) - 1;
 }
@@ -65,16 +56,18 @@ std::uint64_t load_le64(const std::uint8_t* p) {
 }
 
 // The bits taken from the input and not yet used as codes, and the bytes
-// left in the current sub-block.
+// left in the current sub-block. After a code has been taken, fewer than 8
+// bits are held: the top bits of the byte just before the input's position.
 struct BitCursor {
   std::uint64_t bits = 0;
   std::uint32_t count = 0;
   std::uint32_t left_in_block = 0;
 
-  // Takes whole bytes of the current sub-block at `p` until at least 56 bits
-  // are held; there must be 8 bytes at `p`. Returns how many were taken.
-  std::uint32_t take_word(const std::uint8_t* p) {
-    const std::uint32_t take = (63 - count) / 8;
+  // Takes the bytes of the current sub-block at `p` that complete a code of
+  // `width` bits (one or two); there must be 8 bytes at `p`. Returns how many
+  // were taken.
+  std::uint32_t take_bytes_for(const std::uint8_t* p, std::uint32_t width) {
+    const std::uint32_t take = (width - count + 7) / 8;
     bits |= (load_le64(p) & ((std::uint64_t{1} << (8 * take)) - 1)) << count;
     count += 8 * take;
     return take;
@@ -93,8 +86,8 @@ enum class Fill { Ok, Terminator, EndOfInput };
 // Takes bytes from `in` until `width` bits are held.
 Fill fill(BitCursor& c, Reader& in, std::uint32_t width) {
   if (c.count >= width) return Fill::Ok;
-  if (c.left_in_block >= 8 && in.buffered() >= 8) {
-    const std::uint32_t took = c.take_word(in.peek());
+  if (c.left_in_block >= 2 && in.buffered() >= 8) {
+    const std::uint32_t took = c.take_bytes_for(in.peek(), width);
     in.advance(took);
     c.left_in_block -= took;
     return Fill::Ok;
@@ -114,16 +107,6 @@ Fill fill(BitCursor& c, Reader& in, std::uint32_t width) {
     c.count += 8;
   } while (c.count < width);
   return Fill::Ok;
-}
-
-// Gives the whole bytes fetched ahead of need back to the input and returns
-// how many bytes of the current sub-block are left unread. After a code has
-// been taken every whole byte held is ahead of need; in the middle of a code
-// every byte held is part of it.
-std::size_t give_back(const BitCursor& c, Reader& in, bool after_code) {
-  const std::uint32_t ahead = after_code ? c.count / 8 : 0;
-  in.rewind(ahead);
-  return static_cast<std::size_t>(c.left_in_block) + ahead;
 }
 
 // The width codes are read with, and where it grows.
@@ -193,6 +176,7 @@ class CodeFollower {
   static constexpr std::uint8_t kSafe = LzwTracker::kSafe;
   std::uint8_t* const state_;
   std::int32_t* const prefix_;
+  const bool vector_;  // eight codes at a time where they are in order
   const std::uint32_t roots_;
   const std::uint32_t clear_code_;
   const std::uint32_t end_code_;
@@ -212,6 +196,7 @@ class CodeFollower {
 CodeFollower::CodeFollower(LzwTracker& tracker, int minimum_code_size)
     : state_(tracker.table_->state.data()),
       prefix_(tracker.table_->prefix.data()),
+      vector_(tracker.vector_),
       roots_(std::uint32_t{1} << minimum_code_size),
       clear_code_(roots_),
       end_code_(roots_ + 1) {
@@ -233,54 +218,47 @@ LzwTracker::Ending CodeFollower::run(Reader& in, Writer& log, const Trace& trace
     if (!Walk && take_in_order(code, read_width, trace)) continue;
     exit = take_code<Walk>(code, read_width, log, trace);
   }
-  const bool after_code = exit == Exit::EndCode || exit == Exit::ChainTooLong;
-  const std::size_t left = give_back(cursor_, in, after_code);
   if (exit == Exit::EndOfInput) stop_run("EOF in data stream\n");
   if (exit == Exit::ChainTooLong) {
     stop_run(format("Error: Sending i=%ld index=%ld\n", static_cast<long>(chain_count_),
                     static_cast<long>(chain_link_)));
   }
-  return {exit == Exit::EndCode, left};
+  return {exit == Exit::EndCode, cursor_.left_in_block};
 }
 
-// The common case on its own, with only what it needs in registers: a
-// stream in order, codes of defined entries or of the entry about to be
-// defined, whole bytes inside the current sub-block, and a width that cannot
-// change. Anything else leaves the loop before its code is taken.
+// The common case on its own (see lzw_in_order.cpp): codes in order, taken
+// from the buffered bytes in place while the width cannot change. It stops
+// before any code it does not take.
 template <class Trace>
 void CodeFollower::follow_in_order(Reader& in, const Trace& trace) {
-  const std::uint8_t* const start = in.peek();
-  const std::uint8_t* p = start;
-  const std::uint8_t* const end = p + std::min<std::size_t>(in.buffered(), cursor_.left_in_block);
-  const std::uint32_t width = width_.bits;
-  const std::uint32_t mask = low_bits(width);
-  const std::uint32_t stable_below = width_.stable_below;
-  const std::uint32_t clear_code = clear_code_;
-  // Locals all: a store through the byte pointer `state` may alias any member.
-  std::uint8_t* const state = state_;
-  std::int32_t* const prefix = prefix_;
-  BitCursor c = cursor_;
-  std::uint32_t next = next_;
-  std::int32_t prev = prev_;
-  for (;;) {
-    if (c.count < width) {
-      if (end - p < 8) break;
-      p += c.take_word(p);
-    }
-    const std::uint32_t code = static_cast<std::uint32_t>(c.bits) & mask;
-    if (code > next || code - clear_code < 2 || next >= stable_below) break;
-    c.bits >>= width;
-    c.count -= width;
-    trace(code, width);
-    state[next] = kDefined | kSafe;
-    prefix[next++] = prev;
-    prev = static_cast<std::int32_t>(code);
-  }
-  in.advance(static_cast<std::size_t>(p - start));
-  c.left_in_block -= static_cast<std::uint32_t>(p - start);
-  cursor_ = c;
-  next_ = next;
-  prev_ = prev;
+  // The bits held over are the top bits of the byte before the input's
+  // position, so the run starts inside that byte.
+  assert(cursor_.count < 8);
+  const std::uint8_t* const at = in.peek();
+  const std::size_t start = cursor_.count > 0 ? 1 : 0;
+  const std::uint8_t* const data = at - start;
+  InOrderRun r{data,
+               8 * start - cursor_.count,
+               start + cursor_.left_in_block,
+               start + in.buffered(),
+               state_,
+               prefix_,
+               next_,
+               prev_,
+               width_.bits,
+               width_.stable_below,
+               clear_code_};
+  follow_in_order_run(r, vector_, trace);
+  // Back to whole bytes: a byte partly used is taken, and its unused bits held.
+  const std::size_t byte = static_cast<std::size_t>(r.pos / 8);
+  const std::uint32_t used = static_cast<std::uint32_t>(r.pos % 8);
+  cursor_.bits = used > 0 ? data[byte] >> used : 0;
+  cursor_.count = used > 0 ? 8 - used : 0;
+  const std::size_t taken = byte + (used > 0 ? 1 : 0);
+  in.advance(taken - start);
+  cursor_.left_in_block = static_cast<std::uint32_t>(r.block_end - taken);
+  next_ = r.next;
+  prev_ = r.prev;
 }
 
 // The in-order case for one code, where follow_in_order stopped (at the edge
@@ -434,6 +412,9 @@ void CodeFollower::report_out_of_range(std::uint32_t code, Writer& log) const {
                  static_cast<unsigned long>(width_.widen_at), static_cast<unsigned long>(end_code_),
                  static_cast<unsigned long>(width_.bits)));
 }
+
+LzwTracker::LzwTracker(Unpacking unpacking)
+    : vector_(unpacking == Unpacking::Fastest && vector_unpacking_available()) {}
 
 LzwTracker::Ending LzwTracker::follow(Reader& in, int minimum_code_size, Writer& log,
                                       const Tracing* tracing) {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "io/reader.h"
@@ -32,6 +33,20 @@ struct TracedCode {
 
 class LzwTracker {
  public:
+  // How codes of a stream in order are taken from the bytes: eight at a
+  // time where this CPU can (AVX2), or always one at a time (the portable
+  // way, which every CPU has and tests use to check the other against).
+  enum class Unpacking { Fastest, Portable };
+
+  explicit LzwTracker(Unpacking unpacking = Unpacking::Fastest);
+
+  // Whether this tracker takes eight codes at a time on this CPU.
+  bool unpacks_eight_at_a_time() const { return vector_; }
+
+  // The table as it stands (see Table), for tests that compare trackers.
+  std::span<const std::uint8_t> states() const { return table_->state; }
+  std::span<const std::int32_t> prefixes() const { return table_->prefix; }
+
   // How following one image's codes ended.
   struct Ending {
     bool at_end_code = false;       // false: a zero length byte came first
@@ -62,9 +77,6 @@ class LzwTracker {
   static constexpr std::uint32_t kMaxCode = kCodes + 4;
   static constexpr std::uint32_t kTableSize = kMaxCode + 1;
 
- private:
-  friend class CodeFollower;  // follows one image's codes over this table
-
   // What is known of each code: kDefined when it is in use; kSafe when its
   // prefix chain is known to end at a root within the length limit and
   // cannot change until the next clear (it was defined since the last clear
@@ -72,6 +84,10 @@ class LzwTracker {
   // known safe are walked.
   static constexpr std::uint8_t kDefined = 1;
   static constexpr std::uint8_t kSafe = 2;
+
+ private:
+  friend class CodeFollower;  // follows one image's codes over this table
+
   struct Table {
     std::array<std::uint8_t, kTableSize> state{};
     std::array<std::int32_t, kTableSize> prefix{};  // the code each extends, -1 for a root
@@ -79,6 +95,7 @@ class LzwTracker {
   // On the heap, away from the stack: where the table lies relative to the
   // stack changes the speed of the hot loop by a third on some machines.
   std::unique_ptr<Table> table_ = std::make_unique<Table>();
+  bool vector_;
 };
 
 }  // namespace zoetrix

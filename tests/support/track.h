@@ -21,20 +21,27 @@ struct Tracked {
   std::size_t consumed = 0;                // input bytes read
 };
 
+// How a tracker takes codes in order: eight at a time where the CPU can, or
+// one at a time.
+using Unpacking = zoetrix::LzwTracker::Unpacking;
+
 // Copies the image data at the start of `input` (its minimum code size byte
 // first). With `walk` every prefix chain is walked. A `shared` tracker keeps
-// its table from one call to the next.
+// its table from one call to the next; otherwise one is made with
+// `unpacking`. Without `traced` the codes are not recorded, and the copier
+// runs just as the program runs it.
 inline Tracked track(const std::string& input, bool walk = false,
-                     zoetrix::LzwTracker* shared = nullptr) {
+                     zoetrix::LzwTracker* shared = nullptr,
+                     Unpacking unpacking = Unpacking::Fastest, bool traced = true) {
   Tracked t;
-  zoetrix::LzwTracker own;
+  zoetrix::LzwTracker own(unpacking);
   zoetrix::LzwTracker& tracker = shared != nullptr ? *shared : own;
   zoetrix::Writer log(&t.log);
   zoetrix::Writer out(&t.out);
   zoetrix::Reader in(input, "in.gif");
   const zoetrix::LzwTracker::Tracing tracing{walk, &t.codes};
   try {
-    zoetrix::copy_image_data(in, out, tracker, log, &tracing);
+    zoetrix::copy_image_data(in, out, tracker, log, traced || walk ? &tracing : nullptr);
   } catch (const zoetrix::Stop& s) {
     t.stop = s;
   }
