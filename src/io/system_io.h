@@ -16,7 +16,7 @@ std::ptrdiff_t write_some(int fd, const void* data, std::size_t n);
 // Writes up to `first_size` bytes of `first`, then up to `second_size` of
 // `second`, in one call where the system can; the count written in all, or
 // -1 with errno set.
-std::ptrdiff_t write_some_two(int fd, const void* first, std::size_t first_size,
-                              const void* second, std::size_t second_size);
+std::ptrdiff_t write_some_two(int fd, const void* first, std::size_t first_size, const void* second,
+                              std::size_t second_size);
 
 }  // namespace zoetrix

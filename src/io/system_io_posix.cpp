@@ -13,8 +13,8 @@ std::ptrdiff_t write_some(int fd, const void* data, std::size_t n) {
   return ::write(fd, data, n);
 }
 
-std::ptrdiff_t write_some_two(int fd, const void* first, std::size_t first_size,
-                              const void* second, std::size_t second_size) {
+std::ptrdiff_t write_some_two(int fd, const void* first, std::size_t first_size, const void* second,
+                              std::size_t second_size) {
   iovec parts[2] = {{const_cast<void*>(first), first_size},
                     {const_cast<void*>(second), second_size}};
   return ::writev(fd, parts, second_size > 0 ? 2 : 1);

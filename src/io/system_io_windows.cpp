@@ -103,8 +103,8 @@ std::ptrdiff_t write_some(int fd, const void* data, std::size_t n) {
 
 // Windows has no gathered write for these handles: the first part alone,
 // and the caller goes on with the rest.
-std::ptrdiff_t write_some_two(int fd, const void* first, std::size_t first_size,
-                              const void* second, std::size_t second_size) {
+std::ptrdiff_t write_some_two(int fd, const void* first, std::size_t first_size, const void* second,
+                              std::size_t second_size) {
   if (first_size == 0) return write_some(fd, second, second_size);
   return write_some(fd, first, first_size);
 }

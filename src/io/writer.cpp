@@ -59,9 +59,8 @@ void Writer::emit(const std::uint8_t* head, std::size_t head_size, const std::ui
   Part* const end = tail_size > 0 ? parts + 2 : parts + 1;
   while (part != end) {
     const Part* second = part + 1 != end ? part + 1 : nullptr;
-    const std::ptrdiff_t w = write_some_two(fd_, part->data, part->size,
-                                            second ? second->data : nullptr,
-                                            second ? second->size : 0);
+    const std::ptrdiff_t w = write_some_two(
+        fd_, part->data, part->size, second ? second->data : nullptr, second ? second->size : 0);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
       failed_ = true;
