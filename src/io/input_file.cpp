@@ -1,12 +1,10 @@
 #include "io/input_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "base/format.h"
 #include "base/stop.h"
+#include "io/system_io.h"
 
 namespace zoetrix {
 namespace {
@@ -23,15 +21,16 @@ InputFile::InputFile(const std::string& name, std::span<std::uint8_t> buffer) {
     reader_.emplace(0, "standard input", buffer.data(), buffer.size());
     return;
   }
-  file_.fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  file_.fd = open_for_reading(name);
   if (file_.fd < 0) cannot_open(name);
   reader_.emplace(file_.fd, name, buffer.data(), buffer.size());
-  // A directory opens like a file on this system; it fails on the first read.
+  // A directory opens like a file on POSIX systems; it fails on the first
+  // read.
   if (!reader_->fill() && reader_->error() == EISDIR) cannot_open(name);
 }
 
 InputFile::Descriptor::~Descriptor() {
-  if (owned && fd >= 0) ::close(fd);
+  if (owned && fd >= 0) close_descriptor(fd);
 }
 
 }  // namespace zoetrix

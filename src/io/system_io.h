@@ -3,8 +3,16 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace zoetrix {
+
+// Opens the file `name` (UTF-8) for reading; its descriptor, or -1 if it
+// cannot be opened.
+int open_for_reading(const std::string& name);
+
+// Closes a descriptor open_for_reading gave.
+void close_descriptor(int fd);
 
 // Reads up to `n` bytes; the count read, 0 at end of input, or -1 with
 // errno set.

@@ -1,9 +1,18 @@
+#include <fcntl.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include "io/system_io.h"
 
 namespace zoetrix {
+
+int open_for_reading(const std::string& name) {
+  return ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+void close_descriptor(int fd) {
+  ::close(fd);
+}
 
 std::ptrdiff_t read_some(int fd, void* buf, std::size_t n) {
   return ::read(fd, buf, n);

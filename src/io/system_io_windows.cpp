@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -76,6 +77,21 @@ std::ptrdiff_t write_text(HANDLE h, std::string_view text) {
 }
 
 }  // namespace
+
+// A directory does not open like this: it is refused here, as it should be.
+int open_for_reading(const std::string& name) {
+  const HANDLE h = CreateFileW(wide_path(name).c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return -1;
+  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_RDONLY | _O_BINARY);
+  if (fd < 0) CloseHandle(h);
+  return fd;
+}
+
+void close_descriptor(int fd) {
+  _close(fd);
+}
 
 std::ptrdiff_t read_some(int fd, void* buf, std::size_t n) {
   const HANDLE h = handle_of(fd);
