@@ -61,10 +61,6 @@ bool asks_for_quiet(const std::vector<Arg>& args) {
       "options, for example: zoetrix -100 *.gif > anim.gif\n");
 }
 
-std::string shown_name(const std::string& text) {
-  return text == kStandardInput ? std::string("standard input") : text;
-}
-
 // What the check of an input before the run sees: standard input is there
 // once, and is identified by its descriptor.
 FileCheck check_input(const std::string& name, bool& standard_input_seen) {

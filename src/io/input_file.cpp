@@ -18,7 +18,7 @@ namespace {
 InputFile::InputFile(const std::string& name, std::span<std::uint8_t> buffer) {
   if (name == kStandardInput) {
     file_ = {0, false};
-    reader_.emplace(0, "standard input", buffer.data(), buffer.size());
+    reader_.emplace(0, shown_name(name), buffer.data(), buffer.size());
     return;
   }
   file_.fd = open_for_reading(name);

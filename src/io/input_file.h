@@ -40,6 +40,11 @@ class InputFile {
 // The input name that stands for standard input.
 inline constexpr std::string_view kStandardInput = "-";
 
+// What messages call the input named `name`.
+inline std::string shown_name(const std::string& name) {
+  return name == kStandardInput ? std::string("standard input") : name;
+}
+
 // The read buffer size that suits input files.
 inline constexpr std::size_t kInputBufferSize = std::size_t{1} << 17;
 

@@ -23,18 +23,12 @@ mode_t permissions_for(const std::string& destination) {
   return 0666 & ~mask;
 }
 
-std::string directory_of(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 }  // namespace
 
 OutputFile::OutputFile(std::string destination) : destination_(std::move(destination)) {
-  const std::size_t slash = destination_.find_last_of('/');
-  const std::string base =
-      slash == std::string::npos ? destination_ : destination_.substr(slash + 1);
-  temporary_ = directory_of(destination_) + "." + base + ".zoetrix-XXXXXX";
+  // Where the name begins, after the directory part (0 when there is none).
+  const std::size_t name = destination_.find_last_of('/') + 1;
+  temporary_ = destination_.substr(0, name) + "." + destination_.substr(name) + ".zoetrix-XXXXXX";
   fd_ = ::mkstemp(temporary_.data());
   if (fd_ < 0) {
     const int error = errno;

@@ -53,8 +53,6 @@ class Merger {
   // Ends the stream with the trailer.
   void finish();
 
-  const OutputState& output() const { return output_; }
-
  private:
   void add_frame(Reader& in, const Screen& screen, const Image& image, const RunSettings& settings,
                  const BeforeImage& before, bool first_file, bool first_frame);
