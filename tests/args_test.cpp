@@ -9,6 +9,7 @@
 #include "args/args.h"
 #include "base/stop.h"
 #include "platform/platform.h"
+#include "support/messages.h"
 #include "support/run.h"
 #include "support/worked_example.h"
 
@@ -26,17 +27,9 @@ class StandIn : public zoetrix::Platform {
   std::map<std::string, std::string> files;
   std::vector<std::string> fs_queries;
 
-  bool find_first(const std::string& pattern, std::string& name) override {
+  std::vector<std::string> find(const std::string& pattern) override {
     auto it = matches.find(pattern);
-    if (it == matches.end() || it->second.empty()) return false;
-    pending_ = it->second;
-    next_ = 0;
-    return find_next(name);
-  }
-  bool find_next(std::string& name) override {
-    if (next_ >= pending_.size()) return false;
-    name = pending_[next_++];
-    return true;
+    return it == matches.end() ? std::vector<std::string>() : it->second;
   }
   std::optional<std::string> file_system_name(const std::string& dir) override {
     fs_queries.push_back(dir);
@@ -58,10 +51,6 @@ class StandIn : public zoetrix::Platform {
     const std::size_t cut = path.find_last_of(separators);
     return cut == std::string_view::npos ? std::string_view() : path.substr(0, cut + 1);
   }
-
- private:
-  std::vector<std::string> pending_;
-  std::size_t next_ = 0;
 };
 
 std::vector<Arg> args_of(std::initializer_list<const char*> texts) {
@@ -223,8 +212,8 @@ TEST(ResponseFiles, Expansion) {
     zoetrix::expand_response_files(v, fs);
     FAIL() << "no stop";
   } catch (const zoetrix::Stop& s) {
-    EXPECT_EQ(s.message, "Cannot read response file\n");
-    EXPECT_EQ(s.status, 255);
+    EXPECT_EQ(s.message, zoetrix::Message(zoetrix::MessageKind::ResponseFileUnreadable, "bad"));
+    EXPECT_EQ(s.status(), 255);
   }
 }
 
@@ -311,7 +300,7 @@ TEST_F(Expansion, EmptyResponseFileAloneGivesUsage) {
   const auto r = fixture::zoetrix({"@empty.lst"}, here());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("\nUsage:\n"), std::string::npos);
+  EXPECT_NE(r.err.find("\nUsage: zoetrix"), std::string::npos);
 }
 
 TEST_F(Expansion, MissingResponseFileIsAFileName) {
@@ -325,7 +314,7 @@ TEST_F(Expansion, UnreadableResponseFileStops255BeforeAnything) {
   const auto r = fixture::zoetrix({"a.gif", "@list.d"}, here());
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Cannot read response file\n");
+  EXPECT_EQ(r.err, fixture::line_of(zoetrix::MessageKind::ResponseFileUnreadable, "list.d") + "\n");
 }
 
 TEST_F(Expansion, LongLineIsOneFileName) {

@@ -7,6 +7,7 @@
 
 #include "fixtures/gif_fixture.h"
 #include "support/cli.h"
+#include "support/messages.h"
 #include "support/usage_text.h"
 
 namespace {
@@ -17,20 +18,18 @@ using fixture::kHeaderA;
 using fixture::kImageA;
 using fixture::kImageB;
 
-const Bytes kUsageStart =
-    "\nUsage:\nzoetrix [-<r>,<g>,<b>] [-<delay>] [-l<loops>] [-d<disp>] *.gif > anim.gif\n\n";
 const Bytes kUsage = "\n" + fixture::kUsage;
 
+using fixture::line_of;
 using fixture::lines_after_banner;
+using Kind = zoetrix::MessageKind;
 
 // b.gif's 1x2 frame on a.gif's 2x1 screen.
 class Cli : public fixture::TwoFiles {
  protected:
   void SetUp() override {
     TwoFiles::SetUp();
-    kOutsideB = "Frame of " + b_ +
-                " is 1x2 at 0,0 and reaches outside the 2x1 screen; viewers "
-                "cut it off (--screen=fit makes room)";
+    kOutsideB = line_of(Kind::FrameOutsideScreen, b_, {1, 2, 0, 0, 2, 1});
   }
   Bytes kOutsideB;
 };
@@ -39,8 +38,7 @@ TEST_F(Cli, NoArgumentsGivesUsage) {
   const auto r = fixture::zoetrix({});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find(kUsageStart), Bytes::npos);
-  EXPECT_EQ(r.err.substr(r.err.size() - 2), "\n\n");
+  EXPECT_EQ(fixture::after_banner(r.err), kUsage);
 }
 
 // The command line is read and checked as a whole before anything is
@@ -51,13 +49,8 @@ TEST_F(Cli, CommandLineCheckedBeforeAnythingIsWritten) {
   ASSERT_TRUE(std::filesystem::create_directory(dir));
   const std::string options_only = dir_.write("options.lst", "-l0\n-100\n");
   const std::string missing = dir_.path() + "/missing.gif";
-  const Bytes nothing =
-      "Nothing to merge: the command line names no GIF file; name the files after the options, "
-      "for example: zoetrix -100 *.gif > anim.gif\n";
-  const Bytes unknown =
-      "Unknown option -x: the options are listed below; a file name that begins with '-' can "
-      "be given as ./-x\n" +
-      kUsage;
+  const Bytes nothing = line_of(Kind::NothingToMerge) + "\n";
+  const Bytes unknown = line_of(Kind::UnknownOption, "-x") + "\n" + kUsage;
   const struct {
     const char* name;
     std::vector<std::string> args;
@@ -82,9 +75,9 @@ TEST_F(Cli, CommandLineCheckedBeforeAnythingIsWritten) {
        "each component 0 to 255; see zoetrix --help\n"},
       {"a missing file among others",
        {a_, missing, b_},
-       "Can't open " + missing + " for reading.\n"},
-      {"a directory", {a_, dir}, "Can't open " + dir + " for reading.\n"},
-      {"an empty name", {"-10", a_, ""}, "Can't open  for reading.\n"},
+       line_of(Kind::CannotOpenInput, missing) + "\n"},
+      {"a directory", {a_, dir}, line_of(Kind::CannotOpenInput, dir) + "\n"},
+      {"an empty name", {"-10", a_, ""}, line_of(Kind::CannotOpenInput, "") + "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -127,16 +120,13 @@ TEST_F(Cli, TheOutputFileIsNoInput) {
   EXPECT_EQ(fixture::read_file(anim),
             kHeaderA + kDefaultControl + kImageA + kDefaultControl + kImageB + ";");
   EXPECT_EQ(lines_after_banner(r.err),
-            (std::vector<Bytes>{
-                "Leaving out " + other_path + ": it is the file the animation is being written to",
-                "Merging " + a_ + " ...", "Merging " + b_ + " ...", kOutsideB}));
+            (std::vector<Bytes>{line_of(Kind::LeavingOutOutput, other_path),
+                                "Merging " + a_ + " ...", "Merging " + b_ + " ...", kOutsideB}));
 
   const auto alone = fixture::zoetrix({anim}, to_file);
   EXPECT_EQ(alone.status, 1);
   EXPECT_EQ(fixture::read_file(anim), "");
-  EXPECT_EQ(lines_after_banner(alone.err).back(),
-            "Nothing to merge: the command line names no GIF file; name the files after the "
-            "options, for example: zoetrix -100 *.gif > anim.gif");
+  EXPECT_EQ(lines_after_banner(alone.err).back(), line_of(Kind::NothingToMerge));
 }
 
 TEST_F(Cli, MergesFilesInOrder) {
@@ -159,6 +149,7 @@ TEST_F(Cli, FatalStops) {
   const std::string not_gif = dir_.write("note.txt", "hello, world\n");
   const std::string cut = dir_.write("cut.gif", fixture::kA.substr(0, 31));
   const std::string header_only = dir_.write("header.gif", fixture::kA.substr(0, 19) + ";");
+  const std::string no_trailer = dir_.write("unended.gif", fixture::kA.substr(0, 19));
   const std::string huge_code =
       dir_.write("size13.gif", fixture::kA.substr(0, 29) + "\x0D" + fixture::kA.substr(30));
   const std::string longname(300, 'n');
@@ -169,15 +160,18 @@ TEST_F(Cli, FatalStops) {
   } cases[] = {
       {{dir_.path() + "/" + longname},
        "",
-       "Can't open " + dir_.path() + "/" + longname + " for reading."},
-      {{a_, not_gif}, kHeaderA + kDefaultControl + kImageA, not_gif + " is not a GIF file"},
-      {{cut}, kHeaderA + kDefaultControl + kImageA.substr(0, 12), "EOF in data stream"},
+       line_of(Kind::CannotOpenInput, dir_.path() + "/" + longname)},
+      {{a_, not_gif}, kHeaderA + kDefaultControl + kImageA, line_of(Kind::NotAGif, not_gif)},
+      {{cut}, kHeaderA + kDefaultControl + kImageA.substr(0, 12), line_of(Kind::DataCutShort, cut)},
       {{a_, header_only},
        kHeaderA + kDefaultControl + kImageA,
-       "GIF_Read_Header: Unexpected End of File"},
+       line_of(Kind::HoldsNoImage, header_only)},
+      {{a_, no_trailer},
+       kHeaderA + kDefaultControl + kImageA,
+       line_of(Kind::UnexpectedEnd, no_trailer)},
       {{huge_code},
        kHeaderA + kDefaultControl + kImageA.substr(0, 10),
-       "LZW minimum code size 13 of " + huge_code + " is above 12"},
+       line_of(Kind::CodeSizeTooLarge, huge_code, {13})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -205,12 +199,11 @@ TEST_F(Cli, WarningsLetTheRunGoOn) {
   EXPECT_EQ(r.out, kHeaderA + kDefaultControl + kImageA.substr(0, 11) + Bytes("\x01\x44\x00", 3) +
                        kDefaultControl + image_a_later + Bytes("\x02\x02\x44\x0A\x00", 5) +
                        kDefaultControl + kImageB + ";");
-  EXPECT_EQ(lines_after_banner(r.err),
-            (std::vector<Bytes>{
-                "Merging " + early + " ...", "Image data of " + early + " ends before its end code",
-                "Merging " + tail + " ...",
-                "Image data of " + tail + " is cut short after its end code; block closed",
-                "Merging " + b_ + " ...", kOutsideB}));
+  EXPECT_EQ(
+      lines_after_banner(r.err),
+      (std::vector<Bytes>{"Merging " + early + " ...", line_of(Kind::DataEndsBeforeEndCode, early),
+                          "Merging " + tail + " ...", line_of(Kind::DataCutAfterEndCode, tail),
+                          "Merging " + b_ + " ...", kOutsideB}));
 }
 
 TEST_F(Cli, WriteFailureIsReported) {

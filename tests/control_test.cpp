@@ -5,6 +5,7 @@
 
 #include "fixtures/gif_fixture.h"
 #include "support/cli.h"
+#include "support/messages.h"
 
 namespace {
 
@@ -18,6 +19,8 @@ using fixture::loop_block;
 
 using ControlBlocks = fixture::TwoFiles;
 using Lines = std::vector<std::string>;
+using fixture::line_of;
+using Kind = zoetrix::MessageKind;
 
 TEST_F(ControlBlocks, WorkedExample) {
   const auto r = fixture::zoetrix({"-20", "-l0", "-255,255,0", a_, b_});
@@ -28,12 +31,9 @@ TEST_F(ControlBlocks, WorkedExample) {
   EXPECT_EQ(r.err.rfind("=== Zoetrix Rev 1.32", 0), 0u) << r.err;
   EXPECT_EQ(
       fixture::lines_after_banner(r.err),
-      (Lines{
-          "Delay: 20 (0.20 secs)", "Loops: 0", "Transparency: 255 255 0", "Merging " + a_ + " ...",
-          "Transparent not matched fully, col #1 (255,255,255) used now", "Merging " + b_ + " ...",
-          "Frame of " + b_ +
-              " is 1x2 at 0,0 and reaches outside the 2x1 screen; viewers cut it off (--screen=fit "
-              "makes room)"}));
+      (Lines{"Delay: 20 (0.20 secs)", "Loops: 0", "Transparency: 255 255 0",
+             "Merging " + a_ + " ...", line_of(Kind::TransparentInexact, a_, {1, 255, 255, 255}),
+             "Merging " + b_ + " ...", line_of(Kind::FrameOutsideScreen, b_, {1, 2, 0, 0, 2, 1})}));
 }
 
 // Each case gives the arguments before and between the two files, and the
@@ -47,9 +47,7 @@ TEST_F(ControlBlocks, OptionTable) {
     Bytes blocks_a, blocks_b;
     Bytes messages;  // after the option echo, "Merging" lines left out
   };
-  const Bytes kOutside = "Frame of " + b_ +
-                         " is 1x2 at 0,0 and reaches outside the 2x1 screen; viewers cut it off "
-                         "(--screen=fit makes room)";
+  const Bytes kOutside = line_of(Kind::FrameOutsideScreen, b_, {1, 2, 0, 0, 2, 1});
   const Case cases[] = {
       {"defaults", {}, {}, kDefaultControl, kDefaultControl, ""},
       {"delay 0", {"-0"}, {}, control(0x08, 0, 0), control(0x08, 0, 0), ""},
@@ -59,7 +57,7 @@ TEST_F(ControlBlocks, OptionTable) {
        {},
        control(0x0D, 50, 1),
        control(0x0D, 50, 3),
-       "Transparent not matched fully, col #3 (255,255,0) used now\n"},
+       line_of(Kind::TransparentInexact, b_, {3, 255, 255, 0}) + "\n"},
       {"loop forever", {"-l0"}, {}, kDefaultControl + loop_block(0), kDefaultControl, ""},
       {"loop 1000 times", {"-l1000"}, {}, kDefaultControl + loop_block(1000), kDefaultControl, ""},
       {"a loop option after the first file has no effect",
@@ -67,8 +65,7 @@ TEST_F(ControlBlocks, OptionTable) {
        {"-l0"},
        kDefaultControl,
        kDefaultControl,
-       "-l0 stands after the first file and has no effect; a loop count must come before the "
-       "first file\n"},
+       line_of(Kind::LoopAfterFirstFile, "-l0") + "\n"},
       {"the largest values",
        {"-65535", "-d7", "-l65535"},
        {},
@@ -86,13 +83,13 @@ TEST_F(ControlBlocks, OptionTable) {
        {},
        control(0x09, 50, 0),
        control(0x09, 50, 1),
-       "Transparent not matched fully, col #0 (0,0,0) used now\n"},
+       line_of(Kind::TransparentInexact, a_, {0, 0, 0, 0}) + "\n"},
       {"ties go to the lowest index",
        {"-0,0,0"},
        {},
        control(0x09, 50, 0),
        control(0x09, 50, 0),
-       "Transparent not matched fully, col #0 (255,0,0) used now\n"},
+       line_of(Kind::TransparentInexact, b_, {0, 255, 0, 0}) + "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,8 +167,7 @@ TEST_F(ControlBlocks, FrameWithNoColourTableAtAll) {
   const Bytes frame = fixture::make_gif(bare).substr(13);  // separator to terminator
   EXPECT_EQ(r.out, Bytes("GIF89a\x01\x00\x01\x00\x00\x00\x00", 13) + control(0x09, 50, 0) +
                        frame.substr(0, frame.size() - 1) + ";");
-  EXPECT_NE(r.err.find("Transparent not matched, no colour table, col #0 used now\n"), Bytes::npos)
-      << r.err;
+  EXPECT_NE(r.err.find(line_of(Kind::TransparentWithoutTable, f) + "\n"), Bytes::npos) << r.err;
 }
 
 }  // namespace

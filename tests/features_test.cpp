@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "support/cli.h"
 #include "support/decode.h"
+#include "support/messages.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ namespace fs = std::filesystem;
 using fixture::Bytes;
 using fixture::Rgb;
 using Lines = std::vector<std::string>;
+using fixture::line_of;
+using Kind = zoetrix::MessageKind;
 
 // One frame of a test animation: what stands before its image separator,
 // and the image.
@@ -115,8 +118,10 @@ TEST_F(Features, OutputFileLeftAloneOnFailure) {
     std::vector<std::string> args;
     Bytes last_line;
   } cases[] = {
-      {"damage found while merging", {a_, cut, "-o", out}, "EOF in data stream"},
-      {"a missing input", {a_, "missing.gif", "-o", out}, "Can't open missing.gif for reading."},
+      {"damage found while merging", {a_, cut, "-o", out}, line_of(Kind::DataCutShort, cut)},
+      {"a missing input",
+       {a_, "missing.gif", "-o", out},
+       line_of(Kind::CannotOpenInput, "missing.gif")},
       {"a bad option",
        {"-o", out, a_, "-d8"},
        "Bad option -d8: the disposal 8 is too large; a disposal is 0 to 7: 0 none, 1 leave the "
@@ -134,21 +139,20 @@ TEST_F(Features, OutputFileLeftAloneOnFailure) {
   const std::string nowhere = dir_.path() + "/no/such/dir/anim.gif";
   const auto r = run({a_, "-o", nowhere});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(fixture::lines_after_banner(r.err).back(),
-            "Can't create " + nowhere +
-                ": No such file or directory; check that its directory exists and can be "
-                "written to");
+  zoetrix::Message cannot(Kind::CannotCreate, nowhere);
+  cannot.detail = "No such file or directory";
+  EXPECT_EQ(fixture::lines_after_banner(r.err).back() + "\n", zoetrix::wording(cannot));
 }
 
-// The output file among the inputs is left out; standard output's file then
-// is not the output and stays an input.
-TEST_F(Features, OutputFileIsNoInput) {
+// The output file may be one of the inputs: it is read whole before it is
+// replaced, so an animation can be edited in place.
+TEST_F(Features, OutputFileMayBeAnInput) {
   const std::string out = dir_.write("anim.gif", fixture::kA);
+  const Bytes both = run({a_, b_}).out;
   const auto r = run({"-o", out, out, b_});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(fixture::read_file(out), run({b_}).out);
-  EXPECT_EQ(fixture::lines_after_banner(r.err).front(),
-            "Leaving out " + out + ": it is the file the animation is being written to");
+  EXPECT_EQ(fixture::read_file(out), both);
+  EXPECT_EQ(r.err.find("Leaving out"), std::string::npos) << r.err;
 }
 
 // -q leaves out the banner, the echo and the "Merging" lines, not warnings.
@@ -226,22 +230,26 @@ TEST_F(AllFrames, EveryFrameKeepsItsOwnControl) {
     std::vector<int> delays, disposals, transparent;
     std::optional<int> loops;
   } cases[] = {
+      // The third frame has no control block and keeps having none: it
+      // shows as viewers show such a frame, with no delay.
       {"as the inputs say",
        {"-a", "F", "S"},
-       {10, 20, 50, 30, 40},
-       {1, 2, 2, 3, 3},
+       {10, 20, 0, 30, 40},
+       {1, 2, 0, 3, 3},
        {2, -1, -1, -1, -1},
        5},
+      // An option gives a frame without a control block one, with the other
+      // fields as viewers assume them.
       {"options override their fields for the files after them",
        {"--all-frames", "-l0", "-7", "F", "-d1", "S"},
        {7, 7, 7, 7, 7},
-       {1, 2, 2, 1, 1},
+       {1, 2, 0, 1, 1},
        {2, -1, -1, -1, -1},
        0},
       {"a transparent colour overrides the inputs'",
        {"-a", "-170,170,170", "F", "S"},
-       {10, 20, 50, 30, 40},
-       {1, 2, 2, 3, 3},
+       {10, 20, 0, 30, 40},
+       {1, 2, 0, 3, 3},
        {2, 2, 2, 1, 1},
        5},
   };

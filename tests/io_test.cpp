@@ -149,11 +149,12 @@ TEST(Writer, WriteStoppedPartWayIsContinuedAndItsFailureReported) {
       zoetrix::Writer out(file.fd(), true, 1 << 16);
       write_all(out, w);
     } catch (const zoetrix::Stop& stop) {
-      said = stop.message;
+      said = std::string(zoetrix::kind_name(stop.message.kind)) + " " + stop.message.subject +
+             ": " + stop.message.detail;
     }
     if (::write(report, said.data(), said.size()) < 0) ::_exit(1);
   });
-  EXPECT_EQ(message, "Can't write to standard output: File too large\n");
+  EXPECT_EQ(message, "cannot-write standard output: File too large");
   EXPECT_TRUE(file.contents() == w.all.substr(0, kLimit))
       << "the file does not hold the first " << kLimit << " bytes written";
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 
 #include "fixtures/gif_fixture.h"
@@ -14,10 +15,13 @@ namespace {
 
 using fixture::Bytes;
 using fixture::CodeWriter;
+using fixture::kinds_of;
 using fixture::LzwOptions;
 using fixture::sub_blocks;
 using fixture::track;
 using fixture::Unpacking;
+using Kind = zoetrix::MessageKind;
+using Kinds = std::vector<Kind>;
 
 constexpr char kAfter[] = "AFTER";  // bytes past the image data that must stay unread
 
@@ -71,12 +75,13 @@ bool same_codes(const std::vector<zoetrix::TracedCode>& a,
 }
 
 // The copy holds the whole image data, the input stands right after it, and
-// nothing was said.
-void expect_whole_copy(const fixture::Tracked& t, const Bytes& data) {
-  ASSERT_FALSE(t.stop) << t.stop->message;
+// nothing was said but `warnings`.
+void expect_whole_copy(const fixture::Tracked& t, const Bytes& data,
+                       const std::vector<Kind>& warnings = {}) {
+  ASSERT_FALSE(t.stop) << zoetrix::wording(t.stop->message);
   EXPECT_EQ(t.out, data);
   EXPECT_EQ(t.consumed, data.size());
-  EXPECT_EQ(t.log, "");
+  EXPECT_EQ(kinds_of(t.warnings), warnings);
 }
 
 struct EncodedCase {
@@ -166,9 +171,10 @@ TEST(LzwTracker, FollowsEncoderStreamsToTheEnd) {
 struct HandCase {
   const char* name;
   int min_code_size;
-  Bytes codes;         // packed codes
-  std::size_t block;   // sub-block size
-  std::size_t ncodes;  // codes the tracker must read
+  Bytes codes;                                          // packed codes
+  std::size_t block;                                    // sub-block size
+  std::size_t ncodes;                                   // codes the tracker must read
+  std::optional<std::uint32_t> damaged = std::nullopt;  // the code no decoder can follow
 };
 
 // Short streams made code by code: the tracker reads exactly the codes up to
@@ -190,11 +196,14 @@ TEST(LzwTracker, HandMadeStreams) {
       {"end code split over two sub-blocks", 2, packed({{4, 3}, {0, 3}, {5, 3}}), 1, 3},
       {"size 1: width stays 2", 1,
        packed({{2, 2}, {0, 2}, {1, 2}, {0, 2}, {1, 2}, {1, 2}, {0, 2}, {3, 2}}), 255, 8},
-      {"code 4100 at 13 bits", 12, packed({{4096, 13}, {7, 13}, {4100, 13}, {4097, 13}}), 255, 4},
+      // Codes past the 4096 entries of a full table name nothing a decoder
+      // knows: followed all the same, and reported.
+      {"code 4100 at 13 bits", 12, packed({{4096, 13}, {7, 13}, {4100, 13}, {4097, 13}}), 255, 4,
+       4100},
       // 4096 roots fill the table: no code defines an entry, so 4098 never
       // comes to extend itself.
       {"table full from the start", 12,
-       packed({{4096, 13}, {4098, 13}, {0, 13}, {4098, 13}, {4097, 13}}), 255, 5},
+       packed({{4096, 13}, {4098, 13}, {0, 13}, {4098, 13}, {4097, 13}}), 255, 5, 4098},
   };
   for (const HandCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -203,8 +212,12 @@ TEST(LzwTracker, HandMadeStreams) {
     for (const Way& way : kWays) {
       SCOPED_TRACE(way.name);
       const fixture::Tracked t = track(data + kAfter, way.walk, nullptr, way.unpacking);
-      expect_whole_copy(t, data);
+      expect_whole_copy(t, data,
+                        c.damaged ? std::vector<Kind>{Kind::DamagedCode} : std::vector<Kind>{});
       EXPECT_EQ(t.codes.size(), c.ncodes);
+      if (c.damaged) {
+        EXPECT_EQ(t.warnings.at(0).number[1], *c.damaged);
+      }
     }
   }
 }
@@ -215,7 +228,7 @@ TEST(LzwTracker, FinalSubBlockOfOneByteHoldsTheEndCode) {
   const Bytes codes = packed({{4, 3}, {0, 3}, {0, 3}, {6, 3}, {1, 4}, {1, 4}, {1, 4}, {5, 4}});
   const Bytes data = "\x02\x03" + codes.substr(0, 3) + "\x01" + codes.substr(3) + Bytes(1, '\0');
   const fixture::Tracked t = track(data + kAfter);
-  ASSERT_FALSE(t.stop) << t.stop->message;
+  ASSERT_FALSE(t.stop) << zoetrix::wording(t.stop->message);
   EXPECT_EQ(t.out, data);
   EXPECT_EQ(t.codes.back().width, 4u);
 }
@@ -225,19 +238,19 @@ TEST(LzwTracker, MinimumCodeSizeZeroEndsOnlyAtTheTerminator) {
   // cannot be read, so the data ends with its terminator and a warning.
   const Bytes data = Bytes(1, '\0') + "\x02\x5A\xA5" + Bytes(1, '\0');
   const fixture::Tracked t = track(data + kAfter);
-  ASSERT_FALSE(t.stop) << t.stop->message;
+  ASSERT_FALSE(t.stop) << zoetrix::wording(t.stop->message);
   EXPECT_EQ(t.out, data);
-  EXPECT_EQ(t.log, "Image data of in.gif ends before its end code\n");
+  EXPECT_EQ(kinds_of(t.warnings), Kinds{Kind::DataEndsBeforeEndCode});
 }
 
 TEST(LzwTracker, CodeAboveTheTableEndsTheImage) {
   const Bytes data = image_data(12, packed({{4096, 13}, {7, 13}, {8000, 13}}));
   const fixture::Tracked t = track(data + kAfter);
-  ASSERT_FALSE(t.stop) << t.stop->message;
+  ASSERT_FALSE(t.stop) << zoetrix::wording(t.stop->message);
   EXPECT_EQ(t.out, data);
-  EXPECT_EQ(t.log,
-            "\nError! in stream=1f40 \n"
-            "CLEAR=1000 INCSIZE=1fff EOI=1001 code_size=d \n");
+  zoetrix::Message out_of_range(Kind::CodeOutOfRange);
+  out_of_range.number = {0x1f40, 0x1000, 0x1fff, 13};
+  EXPECT_EQ(t.warnings, std::vector<zoetrix::Message>{out_of_range});
 }
 
 // A table that stays full is legal: the encoder may send its clear later.
@@ -250,7 +263,7 @@ TEST(LzwTracker, FullTableWithoutClearIsFollowed) {
     const auto enc = fixture::lzw_encode(noise(30000, 256, 21u), deferred);
     const Bytes data = image_data(8, enc.data);
     const fixture::Tracked t = track(data + kAfter);
-    ASSERT_FALSE(t.stop) << t.stop->message;
+    ASSERT_FALSE(t.stop) << zoetrix::wording(t.stop->message);
     EXPECT_EQ(t.out, data);
     EXPECT_EQ(t.codes.size(), enc.codes.size());
   }
@@ -260,8 +273,15 @@ struct BadCase {
   const char* name;
   Bytes input;
   Bytes out;  // what must have been written by the stop
-  const char* message;
+  zoetrix::Message message;
 };
+
+zoetrix::Message with_numbers(Kind kind, std::int64_t a, std::int64_t b = 0) {
+  zoetrix::Message m(kind);
+  m.number[0] = a;
+  m.number[1] = b;
+  return m;
+}
 
 TEST(LzwTracker, FatalStops) {
   // A first code whose entry is free, then the same code: its entry is
@@ -270,14 +290,13 @@ TEST(LzwTracker, FatalStops) {
   const Bytes cut = packed({{4, 3}, {0, 3}, {1, 3}, {6, 3}, {5, 3}});
   const BadCase cases[] = {
       {"circular chain", "\x02\x02" + loop + Bytes(1, '\0'), "\x02\x02" + loop.substr(0, 2),
-       "Error: Sending i=4101 index=6\n"},
+       with_numbers(Kind::ChainTooLong, 4101, 6)},
       {"cut inside a sub-block", "\x02\x05" + cut.substr(0, 1), "\x02\x05" + cut.substr(0, 1),
-       "EOF in data stream\n"},
-      {"cut after the minimum code size", "\x02", "\x02", "EOF in data stream\n"},
-      {"nothing at all", "", "", "EOF in data stream\n"},
-      {"minimum code size 13", "\x0D\x01\x00", "",
-       "LZW minimum code size 13 of in.gif is above 12\n"},
-      {"minimum code size 255", "\xFF", "", "LZW minimum code size 255 of in.gif is above 12\n"},
+       Kind::DataCutShort},
+      {"cut after the minimum code size", "\x02", "\x02", Kind::DataCutShort},
+      {"nothing at all", "", "", Kind::DataCutShort},
+      {"minimum code size 13", "\x0D\x01\x00", "", with_numbers(Kind::CodeSizeTooLarge, 13)},
+      {"minimum code size 255", "\xFF", "", with_numbers(Kind::CodeSizeTooLarge, 255)},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -285,7 +304,7 @@ TEST(LzwTracker, FatalStops) {
       const fixture::Tracked t = track(c.input, walk);
       ASSERT_TRUE(t.stop);
       EXPECT_EQ(t.stop->message, c.message);
-      EXPECT_EQ(t.stop->status, 1);
+      EXPECT_EQ(t.stop->status(), 1);
       EXPECT_EQ(t.out, c.out);
     }
   }
@@ -297,28 +316,32 @@ TEST(LzwTracker, DataAfterTheEndCode) {
     const char* name;
     Bytes input;
     Bytes out;
-    const char* log;
+    Kinds warnings;
   };
   const Case cases[] = {
       {"rest of the sub-block and further sub-blocks are copied",
        "\x02\x04" + codes + "xy" + "\x03zzz" + Bytes(1, '\0') + kAfter,
-       "\x02\x04" + codes + "xy" + "\x03zzz" + Bytes(1, '\0'), ""},
-      {"input ends inside the last sub-block", "\x02\x06" + codes + "x",
+       "\x02\x04" + codes + "xy" + "\x03zzz" + Bytes(1, '\0'),
+       {}},
+      {"input ends inside the last sub-block",
+       "\x02\x06" + codes + "x",
        "\x02\x06" + codes + "x" + Bytes(3, '\0') + Bytes(1, '\0'),
-       "Image data of in.gif is cut short after its end code; block closed\n"},
-      {"input ends where the terminator should be", "\x02\x02" + codes,
+       {Kind::DataCutAfterEndCode}},
+      {"input ends where the terminator should be",
+       "\x02\x02" + codes,
        "\x02\x02" + codes + Bytes(1, '\0'),
-       "Image data of in.gif is cut short after its end code; block closed\n"},
-      {"terminator before the end code", "\x02\x01" + codes.substr(0, 1) + Bytes(1, '\0') + kAfter,
+       {Kind::DataCutAfterEndCode}},
+      {"terminator before the end code",
+       "\x02\x01" + codes.substr(0, 1) + Bytes(1, '\0') + kAfter,
        "\x02\x01" + codes.substr(0, 1) + Bytes(1, '\0'),
-       "Image data of in.gif ends before its end code\n"},
+       {Kind::DataEndsBeforeEndCode}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fixture::Tracked t = track(c.input);
-    ASSERT_FALSE(t.stop) << t.stop->message;
+    ASSERT_FALSE(t.stop) << zoetrix::wording(t.stop->message);
     EXPECT_EQ(t.out, c.out);
-    EXPECT_EQ(t.log, c.log);
+    EXPECT_EQ(kinds_of(t.warnings), c.warnings);
   }
 }
 
@@ -334,7 +357,7 @@ TEST(LzwTracker, SeveralImagesShareOneState) {
   const Bytes second = image_data(3, fixture::lzw_encode(runs(20000, 8, 32u), b).data);
   for (const Bytes& data : {first, second, first}) {
     const fixture::Tracked t = track(data + kAfter, false, &tracker);
-    ASSERT_FALSE(t.stop) << t.stop->message;
+    ASSERT_FALSE(t.stop) << zoetrix::wording(t.stop->message);
     EXPECT_EQ(t.out, data);
   }
 }
@@ -357,7 +380,7 @@ TEST(LzwTracker, SkippingSafeChainsMatchesWalkingThem) {
     for (Unpacking unpacking : {Unpacking::Fastest, Unpacking::Portable}) {
       const fixture::Tracked fast = track(input, false, nullptr, unpacking);
       ASSERT_EQ(fast.out, walk.out) << "stream " << i;
-      ASSERT_EQ(fast.log, walk.log) << "stream " << i;
+      ASSERT_EQ(fast.warnings, walk.warnings) << "stream " << i;
       ASSERT_EQ(fast.stop.has_value(), walk.stop.has_value()) << "stream " << i;
       if (fast.stop) {
         ASSERT_EQ(fast.stop->message, walk.stop->message) << "stream " << i;
@@ -417,7 +440,7 @@ TEST(LzwTracker, WaysOfTakingCodesAgreeOnDamagedStreams) {
                                         << (traced ? ", traced" : ""));
         const fixture::Tracked t = track(input, false, tracker, Unpacking::Fastest, traced);
         ASSERT_EQ(t.out, walk.out);
-        ASSERT_EQ(t.log, walk.log);
+        ASSERT_EQ(t.warnings, walk.warnings);
         ASSERT_EQ(t.stop.has_value(), walk.stop.has_value());
         if (t.stop) {
           ASSERT_EQ(t.stop->message, walk.stop->message);

@@ -8,6 +8,7 @@
 #include "io/reader.h"
 #include "io/writer.h"
 #include "merge/merge.h"
+#include "support/messages.h"
 #include "support/worked_example.h"
 
 namespace {
@@ -16,21 +17,24 @@ using fixture::Bytes;
 using fixture::kA;
 using fixture::kB;
 using fixture::kDefaultControl;
+using fixture::kinds_of;
+using Kind = zoetrix::MessageKind;
+using Kinds = std::vector<Kind>;
 
 struct Merged {
   Bytes out;
-  Bytes log;
+  std::vector<zoetrix::Message> warnings;
   std::optional<zoetrix::Stop> stop;
   std::size_t unread = 0;  // bytes of the last input left unread
 };
 
 // Merges the inputs in order, as the program does, and adds the trailer
 // when all of them merged.
-Merged merge(const std::vector<Bytes>& inputs, const zoetrix::RunSettings& settings = {}) {
+Merged merge(const std::vector<Bytes>& inputs, const zoetrix::FrameSettings& settings = {}) {
   Merged m;
   zoetrix::Writer out(&m.out);
-  zoetrix::Writer log(&m.log);
-  zoetrix::Merger merger(out, log);
+  fixture::RecordedWarnings warnings;
+  zoetrix::Merger merger(out, warnings);
   try {
     for (const Bytes& input : inputs) {
       zoetrix::Reader in(input, "f.gif");
@@ -42,12 +46,12 @@ Merged merge(const std::vector<Bytes>& inputs, const zoetrix::RunSettings& setti
     m.stop = s;
   }
   out.flush();
-  log.flush();
+  m.warnings = std::move(warnings.messages);
   return m;
 }
 
 TEST(HeaderMerge, WorkedExample) {
-  zoetrix::RunSettings st;
+  zoetrix::FrameSettings st;
   st.delay = 20;
   st.loop_count = 0;
   st.transparent_colour = 255 | 255 << 8;
@@ -57,10 +61,11 @@ TEST(HeaderMerge, WorkedExample) {
                        fixture::kImageA + fixture::control(0x09, 20, 3) + fixture::kImageB + ";");
   EXPECT_EQ(m.out.size(), 97u);
   // b.gif's 1x2 image stands on a.gif's 2x1 screen.
-  EXPECT_EQ(m.log,
-            "Transparent not matched fully, col #1 (255,255,255) used now\n"
-            "Frame of f.gif is 1x2 at 0,0 and reaches outside the 2x1 screen; viewers cut it "
-            "off (--screen=fit makes room)\n");
+  zoetrix::Message inexact(Kind::TransparentInexact, "f.gif");
+  inexact.number = {1, 255, 255, 255};
+  zoetrix::Message outside(Kind::FrameOutsideScreen, "f.gif");
+  outside.number = {1, 2, 0, 0, 2, 1};
+  EXPECT_EQ(m.warnings, (std::vector<zoetrix::Message>{inexact, outside}));
 }
 
 fixture::Rgb grey(int v) {
@@ -171,9 +176,9 @@ TEST(HeaderMerge, ColourTablesTravelWithTheirFrames) {
     for (const auto& g : c.inputs)
       inputs.push_back(fixture::make_gif(g));
     const Merged m = merge(inputs);
-    ASSERT_FALSE(m.stop) << m.stop->message;
+    ASSERT_FALSE(m.stop) << zoetrix::wording(m.stop->message);
     EXPECT_EQ(m.out, c.expected + ";");
-    EXPECT_EQ(m.log, "");
+    EXPECT_TRUE(m.warnings.empty());
   }
 }
 
@@ -204,7 +209,7 @@ TEST(HeaderMerge, SkipsWhatStandsBeforeTheImage) {
     fixture::GifSpec with = g;
     with.before_image = c.before;
     const Merged m = merge({fixture::make_gif(with)});
-    ASSERT_FALSE(m.stop) << m.stop->message;
+    ASSERT_FALSE(m.stop) << zoetrix::wording(m.stop->message);
     EXPECT_EQ(m.out, plain);
   }
 }
@@ -218,33 +223,34 @@ TEST(HeaderMerge, OnlyTheFirstImageIsMerged) {
   one.after_images = "";
   const Bytes image = fixture::make_gif(one);
   const Bytes second = fixture::make_gif(one).substr(19);  // from its separator
-  const Bytes warning =
-      "f.gif holds more than one image; only its first image is merged (-a merges them all)\n";
+  const Kinds warning = {Kind::MoreThanOneImage};
   const struct {
     const char* name;
     Bytes after;
     std::size_t looked_at;  // bytes of `after` read
-    Bytes log;
+    Kinds warnings;
   } cases[] = {
       {"a second image", second + ";", 1, warning},
       {"extensions, then a second image",
        fixture::comment("next") + fixture::graphic_control(0x08, 5, 0) + second + ";",
        fixture::comment("next").size() + 9, warning},
-      {"the trailer", ";more bytes", 1, ""},
-      {"extensions, then the trailer", fixture::comment("end") + ";x",
-       fixture::comment("end").size() + 1, ""},
-      {"a stray byte", "\x01" + second, 1, ""},
-      {"nothing", "", 0, ""},
-      {"an extension cut short", Bytes("\x21\xFE\x05") + "ab", 5, ""},
+      {"the trailer", ";more bytes", 1, {}},
+      {"extensions, then the trailer",
+       fixture::comment("end") + ";x",
+       fixture::comment("end").size() + 1,
+       {}},
+      {"a stray byte", "\x01" + second, 1, {}},
+      {"nothing", "", 0, {}},
+      {"an extension cut short", Bytes("\x21\xFE\x05") + "ab", 5, {}},
   };
   const Bytes plain = merge({image}).out;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Merged m = merge({image + c.after});
-    ASSERT_FALSE(m.stop) << m.stop->message;
+    ASSERT_FALSE(m.stop) << zoetrix::wording(m.stop->message);
     EXPECT_EQ(m.out, plain);
     EXPECT_EQ(m.unread, c.after.size() - c.looked_at);
-    EXPECT_EQ(m.log, c.log);
+    EXPECT_EQ(kinds_of(m.warnings), c.warnings);
   }
 }
 
@@ -256,21 +262,24 @@ TEST(HeaderMerge, RefusesMalformedHeaders) {
   g.images[0].local_table = fixture::palette({grey(1), grey(2)}, 0);
   const Bytes good = fixture::make_gif(g);
   // Offsets: 6 signature, 7 screen, 6 global table, 10 descriptor, 6 local table.
-  constexpr const char* kEnd = "GIF_Read_Header: Unexpected End of File\n";
+  constexpr Kind kEnd = Kind::UnexpectedEnd;
   const struct {
     const char* name;
     Bytes input;
     Bytes out_as_first;  // what a first file leaves on the output
-    const char* message;
+    Kind message;
     Bytes frame = "";  // what a later file leaves on the output
   } cases[] = {
       {"empty", "", "", kEnd},
       {"cut in the signature", good.substr(0, 4), "", kEnd},
-      {"not a GIF", "PNG\x0D\x0A\x1A\x0A", "", "f.gif is not a GIF file\n"},
-      {"not a GIF, short", "GX", "", "f.gif is not a GIF file\n"},
+      {"not a GIF", "PNG\x0D\x0A\x1A\x0A", "", Kind::NotAGif},
+      {"not a GIF, short", "GX", "", Kind::NotAGif},
       {"cut in the screen descriptor", good.substr(0, 10), "GIF89a", kEnd},
       {"cut in the global table", good.substr(0, 15), "GIF89a" + good.substr(6, 7), kEnd},
-      {"no image", good.substr(0, 19) + fixture::comment("x") + ";", good.substr(0, 19), kEnd},
+      {"no image", good.substr(0, 19) + fixture::comment("x") + ";", good.substr(0, 19),
+       Kind::HoldsNoImage},
+      {"no image, and no trailer", good.substr(0, 19) + fixture::comment("x"), good.substr(0, 19),
+       kEnd},
       {"cut in an extension",
        good.substr(0, 19) + "\x21\xFE\x05"
                             "ab",
@@ -278,8 +287,8 @@ TEST(HeaderMerge, RefusesMalformedHeaders) {
       {"cut in the image descriptor", good.substr(0, 25), "GIF89a" + good.substr(6, 13), kEnd},
       {"cut in the local table", good.substr(0, 33), "GIF89a" + good.substr(6, 13), kEnd},
       {"cut after the local table", good.substr(0, 35),
-       "GIF89a" + good.substr(6, 13) + kDefaultControl + good.substr(19, 16),
-       "EOF in data stream\n", kDefaultControl + good.substr(19, 16)},
+       "GIF89a" + good.substr(6, 13) + kDefaultControl + good.substr(19, 16), Kind::DataCutShort,
+       kDefaultControl + good.substr(19, 16)},
   };
   Bytes good_out = merge({good}).out;
   good_out.pop_back();  // the trailer
@@ -287,13 +296,13 @@ TEST(HeaderMerge, RefusesMalformedHeaders) {
     SCOPED_TRACE(c.name);
     const Merged alone = merge({c.input});
     ASSERT_TRUE(alone.stop);
-    EXPECT_EQ(alone.stop->message, c.message);
-    EXPECT_EQ(alone.stop->status, 1);
+    EXPECT_EQ(alone.stop->message, zoetrix::Message(c.message, "f.gif"));
+    EXPECT_EQ(alone.stop->status(), 1);
     EXPECT_EQ(alone.out, c.out_as_first);
     // As a later file nothing of its header is written.
     const Merged later = merge({good, c.input});
     ASSERT_TRUE(later.stop);
-    EXPECT_EQ(later.stop->message, c.message);
+    EXPECT_EQ(later.stop->message, zoetrix::Message(c.message, "f.gif"));
     EXPECT_EQ(later.out, good_out + c.frame);
   }
 }

@@ -5,6 +5,7 @@
 
 #include "base/stop.h"
 #include "driver/options.h"
+#include "support/messages.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ TEST(Options, ValidValuesSetAndEcho) {
   const struct {
     const char* arg;
     const char* echo;
-    zoetrix::RunSettings settings;  // what the option makes of the defaults
+    zoetrix::FrameSettings settings;  // what the option makes of the defaults
   } cases[] = {
       {"-100", "Delay: 100 (1.00 secs)\n", {100, -1, 2, -1}},
       {"-0", "Delay: 0 (0.00 secs)\n", {0, -1, 2, -1}},
@@ -33,7 +34,7 @@ TEST(Options, ValidValuesSetAndEcho) {
     const std::optional<Option> option = zoetrix::read_option(c.arg);
     ASSERT_TRUE(option);
     EXPECT_EQ(zoetrix::echo_line(*option), c.echo);
-    zoetrix::RunSettings settings;
+    zoetrix::FrameSettings settings;
     zoetrix::apply(*option, settings);
     EXPECT_EQ(settings.delay, c.settings.delay);
     EXPECT_EQ(settings.transparent_colour, c.settings.transparent_colour);
@@ -86,24 +87,22 @@ TEST(Options, MalformedOrOutOfRangeIsRefused) {
       zoetrix::read_option(c.arg);
       ADD_FAILURE() << "accepted";
     } catch (const zoetrix::Stop& stop) {
-      EXPECT_EQ(stop.message, c.message);
-      EXPECT_EQ(stop.status, 1);
+      EXPECT_EQ(stop.message.kind, zoetrix::MessageKind::BadOption);
+      EXPECT_EQ(zoetrix::wording(stop.message), c.message);
+      EXPECT_EQ(stop.status(), 1);
     }
   }
 }
 
 TEST(Options, UnknownOptionIsNamedBeforeTheUsage) {
-  for (const std::string arg : {"-x", "--bar", "- 5", "-+5", "-L0", "-oanim.gif", "--screen"}) {
+  for (const std::string arg : {"-x", "--bar", "- 5", "-+5", "-L0", "-qz", "--screens"}) {
     SCOPED_TRACE(arg);
     try {
       zoetrix::read_option(arg);
       ADD_FAILURE() << "accepted";
     } catch (const zoetrix::Stop& stop) {
-      EXPECT_EQ(stop.message, "Unknown option " + arg +
-                                  ": the options are listed below; a file name that begins "
-                                  "with '-' can be given as ./" +
-                                  arg + "\n" + std::string(zoetrix::usage_text()));
-      EXPECT_EQ(stop.status, 1);
+      EXPECT_EQ(stop.message, zoetrix::Message(zoetrix::MessageKind::UnknownOption, arg));
+      EXPECT_EQ(stop.status(), 1);
     }
   }
 }
@@ -121,12 +120,12 @@ TEST(Options, RunOptions) {
     std::vector<zoetrix::Arg> args{zoetrix::Arg{"zoetrix"}};
     for (auto& t : texts)
       args.push_back(zoetrix::Arg{t});
-    zoetrix::RunOptions run;
+    zoetrix::WholeRunOptions run;
     for (std::size_t i = 1; i < args.size(); ++i)
       EXPECT_TRUE(zoetrix::read_run_option(args, i, run)) << args[i].text;
     return run;
   };
-  const zoetrix::RunOptions all =
+  const zoetrix::WholeRunOptions all =
       read({"-q", "-a", "--share-palette", "--screen=640x480", "-o", "out.gif"});
   EXPECT_TRUE(all.quiet);
   EXPECT_TRUE(all.merge.all_frames);
@@ -136,10 +135,20 @@ TEST(Options, RunOptions) {
   EXPECT_EQ(all.merge.screen->height, 480u);
   EXPECT_EQ(all.output, "out.gif");
   EXPECT_FALSE(all.fit_screen);
-  const zoetrix::RunOptions longer =
+  const zoetrix::WholeRunOptions longer =
       read({"--quiet", "--all-frames", "--screen=fit", "--output=-x.gif"});
   EXPECT_TRUE(longer.quiet && longer.merge.all_frames && longer.fit_screen);
   EXPECT_EQ(longer.output, "-x.gif");
+  // The spellings of the usual conventions: values after a long option or
+  // attached to a short one, and one-letter options clustered.
+  const zoetrix::WholeRunOptions spelled = read({"-qa", "--screen", "64x48", "-oout.gif"});
+  EXPECT_TRUE(spelled.quiet && spelled.merge.all_frames);
+  ASSERT_TRUE(spelled.merge.screen);
+  EXPECT_EQ(spelled.merge.screen->width, 64u);
+  EXPECT_EQ(spelled.output, "out.gif");
+  EXPECT_EQ(read({"--output", "o.gif"}).output, "o.gif");
+  EXPECT_EQ(read({"-aqo", "o.gif"}).output, "o.gif");
+  EXPECT_TRUE(read({"--screen", "fit"}).fit_screen);
 
   const std::string screen =
       "write --screen=fit or --screen=WIDTHxHEIGHT, each 1 to 65535, for example "
@@ -158,6 +167,11 @@ TEST(Options, RunOptions) {
       {{"--screen=70000x10"},
        "Bad option --screen=70000x10: the width 70000 is too large; " + screen},
       {{"--screen=10x"}, "Bad option --screen=10x: the height must be a whole number; " + screen},
+      {{"--screen", "big"}, "Bad option --screen big: the screen is fit or a size; " + screen},
+      {{"--output"}, "Bad option --output: the output file's name is missing; " + output},
+      {{"--screen=fit", "--screen=10x10"},
+       "Bad option --screen=10x10: the screen is given twice; give --screen once, for example "
+       "--screen=fit or --screen=640x480; see zoetrix --help\n"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.args.back());
@@ -165,7 +179,8 @@ TEST(Options, RunOptions) {
       read(c.args);
       ADD_FAILURE() << "accepted";
     } catch (const zoetrix::Stop& stop) {
-      EXPECT_EQ(stop.message, c.message);
+      EXPECT_EQ(stop.message.kind, zoetrix::MessageKind::BadOption);
+      EXPECT_EQ(zoetrix::wording(stop.message), c.message);
     }
   }
 }

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -33,63 +32,47 @@ using fixture::Bytes;
 
 constexpr double kTimeout = 10;  // seconds for one run of the program
 
-// The fatal messages the program can end with, one line each.
-bool is_fatal_line(const std::string& line) {
-  static const std::vector<std::regex> fatal = {
-      std::regex("GIF_Read_Header: Unexpected End of File"),
-      std::regex(".+ is not a GIF file"),
-      std::regex("EOF in data stream"),
-      std::regex("LZW minimum code size [0-9]+ of .+ is above 12"),
-      std::regex("Error: Sending i=-?[0-9]+ index=-?[0-9]+"),
-      std::regex("Can't open .+ for reading\\."),
-      std::regex("Can't write to standard output: .+"),
-  };
-  return std::any_of(fatal.begin(), fatal.end(),
-                     [&](const std::regex& r) { return std::regex_match(line, r); });
-}
-
 bool is_banner_line(const std::string& line) {
   return line.rfind("=== Zoetrix Rev ", 0) == 0 || line.rfind("    Copies every frame", 0) == 0 ||
          line.rfind("    Free software", 0) == 0;
 }
 
-std::string join(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const auto& l : lines)
-    s += l + "\n";
-  return s;
+// Splits text into lines; a last line without a line feed is kept too.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t p = 0;
+  while (p < text.size()) {
+    std::size_t e = text.find('\n', p);
+    if (e == std::string::npos) e = text.size();
+    lines.push_back(text.substr(p, e - p));
+    p = e + 1;
+  }
+  return lines;
 }
 
-// A run of the program as the checks of merge_check.h see it: the banner and
-// the "Merging NAME ..." lines left out (they count the inputs begun), and the
-// last line of standard error taken as the fatal message when the status is
-// not 0.
-check::Outcome outcome_of(const fixture::RunResult& r) {
-  check::Outcome o;
-  o.out = r.out;
-  std::vector<std::string> lines = check::lines_of(r.err);
-  std::vector<std::string> log;
-  std::size_t merging = 0;
-  for (const std::string& line : lines) {
+// Standard error of a run without the banner and the "Merging NAME ..."
+// lines.
+std::string messages_of(const std::string& err) {
+  std::string messages;
+  for (const std::string& line : lines_of(err)) {
     if (is_banner_line(line)) continue;
     if (line.rfind("Merging ", 0) == 0 && line.size() > 12 &&
         line.compare(line.size() - 4, 4, " ...") == 0) {
-      ++merging;
       continue;
     }
-    log.push_back(line);
+    messages += line + "\n";
   }
-  if (r.status != 0) {
-    o.stopped = true;
-    o.stop_status = r.status;
-    o.stopped_at = merging > 0 ? merging - 1 : 0;
-    if (!log.empty()) {
-      o.stop_message = log.back() + "\n";
-      log.pop_back();
-    }
-  }
-  o.log = join(log);
-  return o;
+  return messages;
+}
+
+// What the program must have written to standard error for the merge `o`:
+// its warnings, then the message it stopped with.
+std::string worded(const check::Outcome& o) {
+  std::string text;
+  for (const zoetrix::Message& m : o.warnings)
+    text += zoetrix::wording(m);
+  if (o.stopped) text += zoetrix::wording(o.stop_message);
+  return text;
 }
 
 using Frames = std::vector<std::vector<unsigned char>>;
@@ -127,16 +110,15 @@ void run_and_judge(Tally& tally, const fixture::TempDir& dir,
   ASSERT_EQ(r.signal, 0) << "ended by signal " << r.signal;
   ASSERT_TRUE(r.status == 0 || r.status == 1) << "status " << r.status << "\n" << r.err;
 
-  const check::Outcome o = outcome_of(r);
-  if (r.status == 1) {
-    ASSERT_FALSE(o.stop_message.empty()) << "status 1 without a message";
-    ASSERT_EQ(r.err.back(), '\n') << "standard error ends inside a line:\n" << r.err;
-    ASSERT_TRUE(is_fatal_line(o.stop_message.substr(0, o.stop_message.size() - 1)))
-        << "last line of standard error is no fatal message:\n"
-        << r.err;
-  }
+  // The program ends as the same merge in memory ends, byte for byte and
+  // message for message, and that merge passes the checks.
   zoetrix::MergeOptions merge;
   merge.all_frames = all_frames;
+  const check::Outcome o = check::run_merge(inputs, check::Settings{}, 0, 1 << 12, merge);
+  ASSERT_EQ(r.status, o.stopped ? 1 : 0) << r.err;
+  ASSERT_TRUE(r.out == o.out) << "the program's output differs from the merge in memory";
+  ASSERT_EQ(messages_of(r.err), worded(o));
+  ASSERT_TRUE(r.err.empty() || r.err.back() == '\n') << "standard error ends inside a line";
   const std::string failure = check::check_outcome(o, inputs, check::Settings{}, merge);
   ASSERT_EQ(failure, "") << "standard error:\n" << r.err;
   if (r.status != 0) {
@@ -189,7 +171,7 @@ TEST(RobustChecks, GoodRunPassesAndEveryDamageIsCaught) {
   check::Settings s;
   s.loop_count = 0;
   const check::Outcome good = check::run_merge(inputs, s);
-  ASSERT_FALSE(good.stopped) << good.stop_message;
+  ASSERT_FALSE(good.stopped) << zoetrix::wording(good.stop_message);
   ASSERT_EQ(check::check_outcome(good, inputs, s), "");
 
   check::ParsedGif g;
@@ -222,17 +204,18 @@ TEST(RobustChecks, GoodRunPassesAndEveryDamageIsCaught) {
          const std::size_t second = o.out.rfind("\x21\xF9\x04");
          o.out.erase(second, o.out.size() - 1 - second);
        }},
-      {"unknown warning", [](check::Outcome& o) { o.log += "something odd\n"; }},
+      {"unknown warning",
+       [](check::Outcome& o) { o.warnings.emplace_back(zoetrix::MessageKind::NothingToMerge); }},
       {"cut warning for uncut data",
        [](check::Outcome& o) {
-         o.log += "Image data of a.gif is cut short after its end code; block closed\n";
+         o.warnings.emplace_back(zoetrix::MessageKind::DataCutAfterEndCode, "a.gif");
        }},
       {"stop where the merge must succeed",
        [](check::Outcome& o) {
          o.stopped = true;
          o.stop_status = 1;
          o.stopped_at = 1;
-         o.stop_message = "EOF in data stream\n";
+         o.stop_message = zoetrix::Message(zoetrix::MessageKind::DataCutShort, "b.gif");
        }},
   };
   for (const Damage& d : damages) {
@@ -248,7 +231,7 @@ TEST(RobustChecks, GoodRunPassesAndEveryDamageIsCaught) {
   const std::vector<check::Input> animations = {{"a.gif", gifs::animation()},
                                                 {"b.gif", gifs::animation()}};
   const check::Outcome all = check::run_merge(animations, s, 0, 1 << 12, every);
-  ASSERT_FALSE(all.stopped) << all.stop_message;
+  ASSERT_FALSE(all.stopped) << zoetrix::wording(all.stop_message);
   ASSERT_EQ(check::check_outcome(all, animations, s, every), "");
   check::ParsedGif joined;
   ASSERT_EQ(check::parse_gif(all.out, joined), "");
@@ -270,7 +253,8 @@ TEST(RobustChecks, GoodRunPassesAndEveryDamageIsCaught) {
          unshared.share_palette = false;
          o.out = check::run_merge(animations, s, 0, 1 << 12, unshared).out;
        }},
-      {"unknown warning", [](check::Outcome& o) { o.log += "something odd\n"; }},
+      {"unknown warning",
+       [](check::Outcome& o) { o.warnings.emplace_back(zoetrix::MessageKind::MoreThanOneImage); }},
   };
   for (const Damage& d : all_damages) {
     check::Outcome o = all;
@@ -286,7 +270,7 @@ TEST(RobustChecks, GoodRunPassesAndEveryDamageIsCaught) {
   const check::Outcome closed = check::run_merge(cut_inputs, s);
   ASSERT_EQ(check::check_outcome(closed, cut_inputs, s), "");
   check::Outcome unwarned = closed;
-  unwarned.log.clear();
+  unwarned.warnings.clear();
   EXPECT_NE(check::check_outcome(unwarned, cut_inputs, s), "");
   check::Outcome unpadded = closed;
   unpadded.out.erase(unpadded.out.size() - 2, 1);  // the added terminator
@@ -298,9 +282,9 @@ TEST(RobustChecks, GoodRunPassesAndEveryDamageIsCaught) {
   ASSERT_TRUE(stopped.stopped);
   ASSERT_EQ(check::check_outcome(stopped, bad, s), "");
   check::Outcome wrong = stopped;
-  wrong.stop_message = "x.gif is not a GIF file\n";
+  wrong.stop_message = zoetrix::Message(zoetrix::MessageKind::NotAGif, "x.gif");
   EXPECT_NE(check::check_outcome(wrong, bad, s), "");
-  wrong.stop_message = "GIF_Read_Header: Unexpected End of File\nmore\n";
+  wrong.stop_message = zoetrix::Message(zoetrix::MessageKind::UnexpectedEnd, "y.gif");
   EXPECT_NE(check::check_outcome(wrong, bad, s), "");
 }
 
@@ -456,9 +440,11 @@ TEST(RobustOutput, FullDiskGivesOneMessageAndStatus1) {
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.status, 1);
-    const std::vector<std::string> lines = check::lines_of(r.err);
+    const std::vector<std::string> lines = lines_of(r.err);
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "Can't write to standard output: No space left on device") << r.err;
+    zoetrix::Message full(zoetrix::MessageKind::CannotWrite, "standard output");
+    full.detail = "No space left on device";
+    EXPECT_EQ(lines.back() + "\n", zoetrix::wording(full)) << r.err;
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
       EXPECT_TRUE(is_banner_line(lines[i]) || lines[i].rfind("Merging ", 0) == 0)
           << "line " << i << ": " << lines[i];
@@ -485,10 +471,12 @@ TEST(RobustOutput, ReaderGoingAwayEndsTheRunWithStatus1) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "GIF89a" + big_gif.substr(6, 4));
   int errors = 0;
-  for (const std::string& line : check::lines_of(r.err)) {
+  for (const std::string& line : lines_of(r.err)) {
     if (is_banner_line(line) || line.rfind("Merging ", 0) == 0) continue;
     ++errors;
-    EXPECT_EQ(line, "Can't write to standard output: Broken pipe");
+    zoetrix::Message broken(zoetrix::MessageKind::CannotWrite, "standard output");
+    broken.detail = "Broken pipe";
+    EXPECT_EQ(line + "\n", zoetrix::wording(broken));
   }
   EXPECT_LE(errors, 1) << r.err;
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/utf16.h"
-#include "platform/windows_rules.h"
+#include "system/windows_rules.h"
 
 namespace {
 

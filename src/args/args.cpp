@@ -35,8 +35,8 @@ void lower_ascii(std::string& s) {
 
 void expand_pattern(const Arg& arg, Platform& platform, std::vector<Arg>& out,
                     std::map<std::string, std::optional<std::string>>& fs_names) {
-  std::string name;
-  if (!platform.find_first(arg.text, name)) {
+  const std::vector<std::string> names = platform.find(arg.text);
+  if (names.empty()) {
     out.push_back(arg);
     return;
   }
@@ -50,14 +50,16 @@ void expand_pattern(const Arg& arg, Platform& platform, std::vector<Arg>& out,
     if (it == fs_names.end()) it = fs_names.emplace(dir, platform.file_system_name(dir)).first;
     lower = stores_capitals(it->second);
   }
-  do {
+  for (std::string name : names) {
     if (name == "." || name == "..") continue;
     if (lower) lower_ascii(name);
+    // A file named "-" is no standard input.
+    if (prefix.empty() && name == "-") name = "./-";
     Arg found;
     found.text = prefix + name;
     found.wildcard_match = true;
     out.push_back(std::move(found));
-  } while (platform.find_next(name));
+  }
 }
 
 // Adds the lines of `text` as arguments. Each line is one argument, however
@@ -86,7 +88,7 @@ void add_lines(std::string_view text, std::vector<Arg>& out) {
 // when there is none. A failed allocation ends the run with `out_of_memory`.
 template <class IsCandidate, class Expand>
 void rebuild(std::vector<Arg>& args, IsCandidate is_candidate, Expand expand,
-             const char* out_of_memory) {
+             MessageKind out_of_memory) {
   if (args.size() <= 1 || std::none_of(args.begin() + 1, args.end(), is_candidate)) return;
   try {
     std::vector<Arg> out;
@@ -99,7 +101,7 @@ void rebuild(std::vector<Arg>& args, IsCandidate is_candidate, Expand expand,
     }
     args = std::move(out);
   } catch (const std::bad_alloc&) {
-    throw Stop{out_of_memory, kExitExpansion};
+    stop_run(out_of_memory);
   }
 }
 
@@ -110,7 +112,7 @@ void expand_wildcards(std::vector<Arg>& args, Platform& platform) {
   rebuild(
       args, is_wildcard_candidate,
       [&](const Arg& arg, std::vector<Arg>& out) { expand_pattern(arg, platform, out, fs_names); },
-      "Out of memory while expanding wildcards\n");
+      MessageKind::OutOfMemoryExpanding);
 }
 
 void expand_response_files(std::vector<Arg>& args, Platform& platform) {
@@ -123,10 +125,10 @@ void expand_response_files(std::vector<Arg>& args, Platform& platform) {
           out.push_back(arg);  // cannot be opened: stays as typed
           return;
         }
-        if (read_error) throw Stop{"Cannot read response file\n", kExitExpansion};
+        if (read_error) stop_run(MessageKind::ResponseFileUnreadable, arg.text.substr(1));
         add_lines(text, out);
       },
-      "Out of memory while reading response file\n");
+      MessageKind::OutOfMemoryReadingList);
 }
 
 }  // namespace zoetrix

@@ -1,14 +1,14 @@
 // Fatal stops and exit statuses.
 //
 // A condition the program cannot go on from ends the whole run. Inside the
-// library that is a thrown `Stop`; the program's `main` catches it, writes its
-// message to standard error, flushes what was already written to standard
-// output (it stays written) and exits with the stop's status. Tests catch it
-// the same way and look at the message and status.
+// core that is a thrown `Stop` carrying its message; whoever runs the core
+// (the command line, the library interface, a test) catches it. What was
+// already written stays written.
 #pragma once
 
-#include <string>
 #include <utility>
+
+#include "base/message.h"
 
 namespace zoetrix {
 
@@ -17,13 +17,21 @@ inline constexpr int kExitFailure = 1;      // a merge, the command line or the 
 inline constexpr int kExitExpansion = 255;  // argument expansion failed
 
 struct Stop {
-  std::string message;  // written to standard error as it is; may be empty
-  int status = kExitFailure;
+  Message message;
+  int status() const { return exit_status(message.kind); }
 };
 
-// Ends the run with status 1 after writing `message`.
-[[noreturn]] inline void stop_run(std::string message) {
-  throw Stop{std::move(message), kExitFailure};
+// Ends the run with `message`.
+[[noreturn]] inline void stop_run(Message message) {
+  throw Stop{std::move(message)};
+}
+
+// Ends the run with a message of `kind` about `subject`.
+[[noreturn]] inline void stop_run(MessageKind kind, std::string subject = {}) {
+  Message message;
+  message.kind = kind;
+  message.subject = std::move(subject);
+  throw Stop{std::move(message)};
 }
 
 }  // namespace zoetrix

@@ -1,19 +1,20 @@
-#include <unistd.h>
-
-#include <csignal>
+#include <utility>
+#include <vector>
 
 #include "driver/run.h"
-#include "io/file_checks.h"
 #include "io/writer.h"
-#include "platform/posix_platform.h"
+#include "platform/platform.h"
+#include "system/start_up.h"
 
 int main(int argc, char** argv) {
-  // A reader that goes away is a write error like any other: one message and
-  // status 1, not a silent death by signal.
-  std::signal(SIGPIPE, SIG_IGN);
+  zoetrix::StartUp start = zoetrix::start_up(argc, argv);
+  std::vector<zoetrix::Arg> args;
+  args.reserve(start.words.size());
+  for (auto& word : start.words)
+    args.push_back(zoetrix::Arg{std::move(word.text), word.quoted});
   zoetrix::Writer out(1);
   zoetrix::Writer err(2, /*report_errors=*/false, 1 << 12);
-  zoetrix::PosixPlatform platform;
-  const zoetrix::OutputTarget target{::isatty(1) == 1, zoetrix::identity_of_descriptor(1)};
-  return zoetrix::run_program(argc, argv, platform, out, err, target);
+  zoetrix::SystemPlatform platform;
+  const zoetrix::OutputTarget target{start.output_is_terminal, start.output_identity};
+  return zoetrix::run_program(std::move(args), platform, out, err, target);
 }

@@ -9,19 +9,20 @@ namespace zoetrix {
 namespace {
 
 constexpr std::string_view kUsage =
-    "\nUsage:\nzoetrix [-<r>,<g>,<b>] [-<delay>] [-l<loops>] [-d<disp>] *.gif > anim.gif\n\n"
-    "   -<r>,<g>,<b>   set transparency, ie -192,192,192, default: no transparency\n"
-    "   -<delay>       set delay of between images in 1/100th secs, ie -100\n"
-    "                      default 50 (0.5secs)\n"
-    "   -l<loops>      set loop counter, ie -l0 (ever) or -l1000, default no loops\n"
-    "   -d<disposal>   set disposal 0 = no action, 1 = no dispose,\n"
-    "                               2 = restore background, 3 = restore previous\n"
-    "                      default 2\n"
-    "\n   You have to use 'clean'-GIFs! For secure use 87a-GIFs like XV and Corel-Draw\n"
-    "   normaly generates. With Paint-Shop-Pro 3.1 it doesn't work!\n"
-    "   For more Information look at\n"
-    "          man zoetrix\n"
-    "\n";
+    "\n"
+    "Usage: zoetrix [OPTION | FILE]... > anim.gif\n"
+    "       zoetrix [OPTION | FILE]... -o anim.gif\n"
+    "\n"
+    "  For the files named after them:\n"
+    "    -DELAY      delay in hundredths of a second, 0 to 65535 (default 50)\n"
+    "    -R,G,B      transparent colour (default: each input's own, if any)\n"
+    "    -lLOOPS     loop count before the first file, 0 for ever (default: none)\n"
+    "    -dDISPOSAL  disposal method, 0 to 7 (default 2)\n"
+    "  For the whole run:\n"
+    "    -o FILE  -q  -a  --screen=fit  --screen=WxH  --share-palette\n"
+    "    @LIST  --  --help  --version\n"
+    "\n"
+    "For what each option does, with an example: see zoetrix --help\n";
 
 // What each numeric option allows, for reading it and for its message.
 struct Range {
@@ -43,8 +44,10 @@ constexpr Range kComponents[3] = {{"the red component", 255, kColourAllowed},
 
 [[noreturn]] void refuse(const std::string& arg, const std::string& what_is_wrong,
                          const char* allowed) {
-  stop_run(format("Bad option %s: %s; %s; see zoetrix --help\n", arg.c_str(), what_is_wrong.c_str(),
-                  allowed));
+  Message message{MessageKind::BadOption, arg};
+  message.detail = what_is_wrong;
+  message.allowed = allowed;
+  stop_run(std::move(message));
 }
 
 // `digits` as a number within `range`: the whole text, decimal digits only.
@@ -109,33 +112,68 @@ ScreenSize read_screen_size(const std::string& arg, std::string_view size) {
   return screen;
 }
 
-void set_output(const std::string& arg, const std::string& file, RunOptions& run) {
+void set_output(const std::string& arg, const std::string& file, WholeRunOptions& run) {
   constexpr const char* kAllowed = "give -o FILE once, for example -o anim.gif";
   if (file.empty()) refuse(arg, "the output file's name is missing", kAllowed);
   if (run.output) refuse(arg, "the output file is given twice", kAllowed);
   run.output = file;
 }
 
+void set_screen(const std::string& arg, std::string_view size, WholeRunOptions& run) {
+  if (run.fit_screen || run.merge.screen) {
+    refuse(arg, "the screen is given twice",
+           "give --screen once, for example --screen=fit or --screen=640x480");
+  }
+  if (size == "fit") {
+    run.fit_screen = true;
+  } else {
+    run.merge.screen = read_screen_size(arg, size);
+  }
+}
+
+// The argument after `args[i]`, which an option takes as its value; empty
+// when there is none.
+std::string value_after(const std::vector<Arg>& args, std::size_t& i) {
+  return i + 1 < args.size() ? args[++i].text : std::string();
+}
+
+// A cluster of one-letter options, such as -qa, possibly ending in -o with
+// its file: -qoFILE, or -qo with the file after it.
+bool read_cluster(const std::vector<Arg>& args, std::size_t& i, WholeRunOptions& run) {
+  const std::string& arg = args[i].text;
+  const std::size_t end = std::min(arg.find_first_not_of("aq", 1), arg.size());
+  if (end < arg.size() && arg[end] != 'o') return false;
+  for (std::size_t k = 1; k < end; ++k)
+    (arg[k] == 'a' ? run.merge.all_frames : run.quiet) = true;
+  if (end == arg.size()) return true;
+  const std::string attached = arg.substr(end + 1);
+  set_output(arg, attached.empty() ? value_after(args, i) : attached, run);
+  return true;
+}
+
 }  // namespace
 
-bool read_run_option(const std::vector<Arg>& args, std::size_t& i, RunOptions& run) {
+bool read_run_option(const std::vector<Arg>& args, std::size_t& i, WholeRunOptions& run) {
   const std::string& arg = args[i].text;
   constexpr std::string_view kScreen = "--screen=";
   constexpr std::string_view kOutput = "--output=";
-  if (arg == "-q" || arg == "--quiet") {
+  if (arg == "--quiet") {
     run.quiet = true;
-  } else if (arg == "-a" || arg == "--all-frames") {
+  } else if (arg == "--all-frames") {
     run.merge.all_frames = true;
   } else if (arg == "--share-palette") {
     run.merge.share_palette = true;
-  } else if (arg == "--screen=fit") {
-    run.fit_screen = true;
   } else if (arg.starts_with(kScreen)) {
-    run.merge.screen = read_screen_size(arg, std::string_view(arg).substr(kScreen.size()));
+    set_screen(arg, std::string_view(arg).substr(kScreen.size()), run);
+  } else if (arg == "--screen") {
+    const std::string size = value_after(args, i);
+    set_screen(arg + " " + size, size, run);
   } else if (arg.starts_with(kOutput)) {
     set_output(arg, arg.substr(kOutput.size()), run);
-  } else if (arg == "-o") {
-    set_output(arg, i + 1 < args.size() ? args[++i].text : std::string(), run);
+  } else if (arg == "--output") {
+    set_output(arg, value_after(args, i), run);
+  } else if (arg.size() > 1 && arg[0] == '-' && arg[1] != '-') {
+    return read_cluster(args, i, run);
   } else {
     return false;
   }
@@ -151,14 +189,10 @@ std::optional<Option> read_option(const std::string& arg) {
   if (is_digit(kind)) return read_single(arg, Option::Kind::Delay, 1, kDelay);
   if (kind == 'l') return read_single(arg, Option::Kind::Loops, 2, kLoops);
   if (kind == 'd') return read_single(arg, Option::Kind::Disposal, 2, kDisposal);
-  throw Stop{format("Unknown option %s: the options are listed below; a file name that begins "
-                    "with '-' can be given as ./%s\n",
-                    arg.c_str(), arg.c_str()) +
-                 std::string(kUsage),
-             kExitFailure};
+  stop_run(MessageKind::UnknownOption, arg);
 }
 
-void apply(const Option& option, RunSettings& settings) {
+void apply(const Option& option, FrameSettings& settings) {
   const int* v = option.values;
   switch (option.kind) {
     case Option::Kind::Delay:

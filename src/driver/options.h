@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "args/args.h"
+#include "merge/frame_settings.h"
 #include "merge/merge.h"
-#include "merge/settings.h"
 
 namespace zoetrix {
 
@@ -28,21 +28,27 @@ struct Option {
 std::optional<Option> read_option(const std::string& arg);
 
 // Options that hold for the whole run, wherever they stand.
-struct RunOptions {
+struct WholeRunOptions {
   std::optional<std::string> output;  // -o FILE: the file to write instead of standard output
   bool quiet = false;                 // -q: no banner, echo or progress lines
   bool fit_screen = false;            // --screen=fit
   MergeOptions merge;                 // -a, --screen=WxH, --share-palette
 };
 
-// Reads `args[i]` as an option for the whole run into `run`; -o takes the
-// argument after it as well, and `i` is moved past what was taken. False
-// when `args[i]` is no such option. Ends the run with one line naming the
-// argument when it is one but malformed.
-bool read_run_option(const std::vector<Arg>& args, std::size_t& i, RunOptions& run);
+// Reads `args[i]` as an option for the whole run into `run`: -q, -a, their
+// long names and a cluster of them (-qa); -o FILE, -oFILE, --output=FILE and
+// --output FILE; --screen=fit, --screen=WxH and --screen with the size after
+// it; --share-palette. `i` is moved past the arguments taken. False when
+// `args[i]` is no such option. Ends the run with one line naming the
+// argument when it is one but malformed, or one given twice that can be
+// given once.
+bool read_run_option(const std::vector<Arg>& args, std::size_t& i, WholeRunOptions& run);
+
+// The argument that ends the options: every argument after it is a file.
+inline constexpr std::string_view kEndOfOptions = "--";
 
 // Sets what `option` sets.
-void apply(const Option& option, RunSettings& settings);
+void apply(const Option& option, FrameSettings& settings);
 
 // The line that echoes `option` on standard error.
 std::string echo_line(const Option& option);

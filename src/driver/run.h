@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "args/args.h"
-#include "io/file_checks.h"
 #include "io/writer.h"
 #include "platform/platform.h"
+#include "system/files.h"
 
 namespace zoetrix {
 

@@ -2,15 +2,14 @@
 
 #include <cerrno>
 
-#include "base/format.h"
 #include "base/stop.h"
-#include "io/system_io.h"
+#include "system/files.h"
 
 namespace zoetrix {
 namespace {
 
 [[noreturn]] void cannot_open(const std::string& name) {
-  stop_run(format("Can't open %s for reading.\n", name.c_str()));
+  stop_run(MessageKind::CannotOpenInput, name);
 }
 
 }  // namespace

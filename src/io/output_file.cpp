@@ -1,56 +1,102 @@
 #include "io/output_file.h"
 
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <algorithm>
 
 #include <cerrno>
-#include <cstring>
 
-#include "base/format.h"
 #include "base/stop.h"
 
 namespace zoetrix {
 namespace {
 
-// The permissions a new file gets: those of the file it replaces, or the
-// usual ones under the process's umask.
-mode_t permissions_for(const std::string& destination) {
-  struct stat st {};
-  if (::stat(destination.c_str(), &st) == 0) return st.st_mode & 07777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+constexpr std::string_view kTemporaryTail = ".zoetrix-XXXXXX";
+
+// The first `n` bytes of `name`, or fewer so as not to cut a UTF-8 character.
+std::string_view utf8_prefix(std::string_view name, std::size_t n) {
+  if (n >= name.size()) return name;
+  while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80)
+    --n;
+  return name.substr(0, n);
+}
+
+bool is_input(const OutputPath& path, const std::vector<FileIdentity>& inputs) {
+  return path.identity && std::find(inputs.begin(), inputs.end(), *path.identity) != inputs.end();
 }
 
 }  // namespace
 
-OutputFile::OutputFile(std::string destination) : destination_(std::move(destination)) {
-  // Where the name begins, after the directory part (0 when there is none).
-  const std::size_t name = destination_.find_last_of('/') + 1;
-  temporary_ = destination_.substr(0, name) + "." + destination_.substr(name) + ".zoetrix-XXXXXX";
-  fd_ = ::mkstemp(temporary_.data());
-  if (fd_ < 0) {
-    const int error = errno;
-    stop_run(format("Can't create %s: %s; check that its directory exists and can be written to\n",
-                    destination_.c_str(), std::strerror(error)));
+std::string temporary_name(const std::string& target, std::size_t longest) {
+  const std::size_t start = name_start(target);
+  const std::string_view name = std::string_view(target).substr(start);
+  const std::size_t room =
+      longest > kTemporaryTail.size() + 1 ? longest - kTemporaryTail.size() - 1 : 0;
+  return target.substr(0, start) + "." + std::string(utf8_prefix(name, room)) +
+         std::string(kTemporaryTail);
+}
+
+OutputFile::OutputFile(std::string name, const std::vector<FileIdentity>& inputs,
+                       WarningSink& warnings)
+    : name_(std::move(name)) {
+  const OutputPath path = look_at_output(name_);
+  target_ = path.target;
+  int error = 0;
+  switch (path.kind) {
+    case OutputPath::Kind::Directory:
+      stop_run(MessageKind::OutputIsDirectory, name_);
+    case OutputPath::Kind::Device:
+      fd_ = open_for_writing(target_, error);
+      if (fd_ < 0) stop(MessageKind::CannotWrite, error);
+      return;
+    case OutputPath::Kind::Regular:
+      if (!path.writable) stop(MessageKind::OutputNotWritable, EACCES);
+      break;
+    case OutputPath::Kind::Missing:
+      break;
   }
-  ::fchmod(fd_, permissions_for(destination_));
+  if (open_temporary(path, error)) return;
+  if (path.kind == OutputPath::Kind::Missing) stop(MessageKind::CannotCreate, error);
+  if (is_input(path, inputs)) stop(MessageKind::OutputInPlaceIsInput, error);
+  Message in_place{MessageKind::WrittenInPlace, name_};
+  in_place.detail = error_words(error);
+  warnings.warn(in_place);
+  fd_ = open_for_writing(target_, error);
+  if (fd_ < 0) stop(MessageKind::CannotWrite, error);
+}
+
+bool OutputFile::open_temporary(const OutputPath& path, int& error) {
+  std::string temporary =
+      temporary_name(target_, longest_name(target_.substr(0, name_start(target_))));
+  fd_ = create_unique_file(temporary, error);
+  if (fd_ < 0) return false;
+  temporary_ = std::move(temporary);
+  removal_ = std::make_unique<RemovalOnInterrupt>(temporary_, fd_);
+  give_permissions_of(fd_, path.kind == OutputPath::Kind::Regular ? target_ : std::string());
+  return true;
+}
+
+void OutputFile::stop(MessageKind kind, int error) const {
+  Message message{kind, name_};
+  message.detail = error_words(error);
+  stop_run(std::move(message));
 }
 
 OutputFile::~OutputFile() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!committed_) ::unlink(temporary_.c_str());
+  if (fd_ >= 0) close_descriptor(fd_);
+  removal_.reset();
+  if (!temporary_.empty() && !committed_) remove_file(temporary_);
 }
 
 void OutputFile::commit() {
-  int failed = ::fsync(fd_) != 0 ? errno : 0;
-  if (::close(fd_) != 0 && failed == 0) failed = errno;
-  fd_ = -1;
-  if (failed == 0 && ::rename(temporary_.c_str(), destination_.c_str()) != 0) failed = errno;
-  if (failed != 0) {
-    stop_run(format("Can't write to %s: %s\n", destination_.c_str(), std::strerror(failed)));
+  int error = 0;
+  bool written = temporary_.empty() || flush_to_disk(fd_, error);
+  if (removal_) removal_->keep();
+  if (!close_descriptor(fd_) && written) {
+    error = errno;
+    written = false;
   }
+  fd_ = -1;
+  if (written && !temporary_.empty()) written = replace_file(temporary_, target_, error);
+  if (!written) stop(MessageKind::CannotWrite, error);
   committed_ = true;
 }
 

@@ -2,17 +2,25 @@
 
 #include <cerrno>
 
-#include "io/system_io.h"
+#include "system/files.h"
 
 namespace zoetrix {
 
 Reader::Reader(int fd, std::string_view name, std::uint8_t* buf, std::size_t capacity)
-    : pos_(buf), end_(buf), mark_(buf), fd_(fd), buf_(buf), capacity_(capacity), name_(name) {}
+    : pos_(buf),
+      end_(buf),
+      mark_(buf),
+      start_(buf),
+      fd_(fd),
+      buf_(buf),
+      capacity_(capacity),
+      name_(name) {}
 
 Reader::Reader(std::string_view data, std::string_view name)
     : pos_(reinterpret_cast<const std::uint8_t*>(data.data())),
       end_(pos_ + data.size()),
       mark_(pos_),
+      start_(pos_),
       name_(name) {}
 
 void Reader::forward() {
@@ -31,7 +39,8 @@ bool Reader::refill() {
     if (n < 0) error_ = errno;
     return false;
   }
-  pos_ = mark_ = buf_;
+  start_offset_ += static_cast<std::uint64_t>(end_ - start_);
+  pos_ = mark_ = start_ = buf_;
   end_ = buf_ + n;
   return true;
 }

@@ -55,6 +55,9 @@ class Reader {
     tee_ = nullptr;
   }
 
+  // How many bytes have been consumed since the start of the input.
+  std::uint64_t offset() const { return start_offset_ + static_cast<std::uint64_t>(pos_ - start_); }
+
   // The name given for messages about this input.
   std::string_view name() const { return name_; }
   // The errno of a failed read, 0 if none has failed.
@@ -68,6 +71,8 @@ class Reader {
   const std::uint8_t* pos_ = nullptr;
   const std::uint8_t* end_ = nullptr;
   const std::uint8_t* mark_ = nullptr;
+  const std::uint8_t* start_ = nullptr;  // where the buffered bytes begin
+  std::uint64_t start_offset_ = 0;       // the input's offset of start_
   Writer* tee_ = nullptr;
   int fd_ = -1;
   std::uint8_t* buf_ = nullptr;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/stop.h"
-#include "io/system_io.h"
+#include "system/files.h"
 
 namespace zoetrix {
 
@@ -66,7 +66,9 @@ void Writer::emit(const std::uint8_t* head, std::size_t head_size, const std::ui
       failed_ = true;
       if (!report_errors_) return;
       const int e = w < 0 ? errno : EIO;
-      stop_run("Can't write to " + name_ + ": " + std::strerror(e) + "\n");
+      Message message{MessageKind::CannotWrite, name_};
+      message.detail = error_words(e);
+      stop_run(std::move(message));
     }
     // Past what was written: whole parts, then into the part it stopped in.
     auto written = static_cast<std::size_t>(w);

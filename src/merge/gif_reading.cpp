@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "base/format.h"
 #include "base/stop.h"
 
 namespace zoetrix {
@@ -14,7 +13,7 @@ namespace {
 constexpr std::uint8_t kApplicationLabel = 0xFF;
 
 [[noreturn]] void unexpected_end() {
-  stop_run("GIF_Read_Header: Unexpected End of File\n");
+  stop_run(MessageKind::UnexpectedEnd);
 }
 
 // Reads up to `n` bytes into `dst`; returns how many there were.
@@ -76,7 +75,7 @@ std::optional<Extension> read_extension(Reader& in) {
 }
 
 // Takes in what an extension says of the image after it.
-void note_extension(const Extension& e, BeforeImage& before) {
+void note_extension(const Extension& e, ImageExtensions& before) {
   if (e.label == kGraphicControlLabel && e.first_length >= 4) {
     FrameControl control;
     control.disposal = (e.first[0] >> 2) & 7;
@@ -100,10 +99,7 @@ Screen read_screen(Reader& in, Writer* header, std::optional<ScreenSize> size) {
   std::uint8_t signature[6];
   const std::size_t got = read_bytes(in, signature, sizeof signature);
   // Only "GIF" is tested: the version digits vary and do not matter here.
-  if (std::memcmp(signature, "GIF", got < 3 ? got : 3) != 0) {
-    const std::string name(in.name());
-    stop_run(format("%s is not a GIF file\n", name.c_str()));
-  }
+  if (std::memcmp(signature, "GIF", got < 3 ? got : 3) != 0) stop_run(MessageKind::NotAGif);
   if (got != sizeof signature) unexpected_end();
   if (header != nullptr) header->write("GIF89a");
   Screen screen;
@@ -128,29 +124,42 @@ Screen read_screen(Reader& in, Writer* header, std::optional<ScreenSize> size) {
   return screen;
 }
 
-BeforeImage skip_to_image(Reader& in) {
-  BeforeImage before;
+BeforeFirstImage skip_to_image(Reader& in) {
+  BeforeFirstImage before;
   for (;;) {
     const int c = in.get();
     if (c < 0) unexpected_end();
     if (c == kImageSeparator) return before;
-    if (c != kExtensionIntroducer) continue;  // stray byte: dropped
+    if (c == kTrailer && !in.fill()) stop_run(MessageKind::HoldsNoImage);
+    if (c != kExtensionIntroducer) {
+      if (before.stray_bytes++ == 0) before.first_stray = in.offset() - 1;
+      continue;
+    }
     // Read whole, so a 0x2C byte inside it is not taken for a separator.
     const std::optional<Extension> e = read_extension(in);
     if (!e) unexpected_end();
-    note_extension(*e, before);
+    note_extension(*e, before.extensions);
   }
 }
 
-std::optional<BeforeImage> skip_to_next_image(Reader& in) {
-  BeforeImage before;
+AfterImage skip_to_next_image(Reader& in) {
+  AfterImage after;
   for (;;) {
     const int c = in.get();
-    if (c == kImageSeparator) return before;
-    if (c != kExtensionIntroducer) return std::nullopt;
+    if (c == kImageSeparator) {
+      after.next = AfterImage::Next::Image;
+      return after;
+    }
+    if (c != kExtensionIntroducer) {
+      after.next = c < 0           ? AfterImage::Next::End
+                   : c == kTrailer ? AfterImage::Next::Trailer
+                                   : AfterImage::Next::Stray;
+      after.stray_at = in.offset() - 1;
+      return after;
+    }
     const std::optional<Extension> e = read_extension(in);
-    if (!e) return std::nullopt;
-    note_extension(*e, before);
+    if (!e) return after;
+    note_extension(*e, after.extensions);
   }
 }
 

@@ -40,9 +40,26 @@ struct FrameControl {
 };
 
 // What the extension blocks before an image said.
-struct BeforeImage {
+struct ImageExtensions {
   std::optional<FrameControl> control;  // the last graphic control block
   std::optional<int> loop_count;        // from a looping application block
+};
+
+// What stands between an input's screen and its first image.
+struct BeforeFirstImage {
+  ImageExtensions extensions;
+  // Bytes that started no block and were passed over, and the offset of the
+  // first of them.
+  std::uint64_t stray_bytes = 0;
+  std::uint64_t first_stray = 0;
+};
+
+// What follows an image's data.
+struct AfterImage {
+  enum class Next { Image, Trailer, End, Stray };
+  Next next = Next::End;
+  ImageExtensions extensions;  // before the next image
+  std::uint64_t stray_at = 0;  // with Stray: the offset of the byte
 };
 
 // An image's descriptor and colour table.
@@ -66,12 +83,12 @@ Screen read_screen(Reader& in, Writer* header, std::optional<ScreenSize> size = 
 // Skips what stands between the screen and the first image separator
 // (extension blocks whole, any other byte on its own) and consumes the
 // separator; the input's end on the way ends the run.
-BeforeImage skip_to_image(Reader& in);
+BeforeFirstImage skip_to_image(Reader& in);
 
 // After an image's data: passes extension blocks up to the next image
-// separator and consumes it. Nothing when the trailer, the input's end or any
-// other byte comes first.
-std::optional<BeforeImage> skip_to_next_image(Reader& in);
+// separator and consumes it, or up to what ends the images: the trailer, the
+// input's end, or a byte that starts no block.
+AfterImage skip_to_next_image(Reader& in);
 
 Image read_image(Reader& in);
 

@@ -1,8 +1,8 @@
 #include "merge/image_data.h"
 
-#include <string>
+#include <cstdint>
+#include <utility>
 
-#include "base/format.h"
 #include "base/stop.h"
 
 namespace zoetrix {
@@ -31,17 +31,43 @@ std::size_t copy_tail(Reader& in, std::size_t left_in_block, bool& cut) {
 
 int read_minimum_code_size(Reader& in) {
   const int size = in.get();
-  if (size < 0) stop_run("EOF in data stream\n");
+  if (size < 0) stop_run(MessageKind::DataCutShort);
   if (size > kMaxMinimumCodeSize) {
-    stop_run(format("LZW minimum code size %d of %.*s is above 12\n", size,
-                    static_cast<int>(in.name().size()), in.name().data()));
+    Message message{MessageKind::CodeSizeTooLarge};
+    message.number[0] = size;
+    stop_run(std::move(message));
   }
   return size;
 }
 
+void stop_on(const LzwTracker::Ending& ending) {
+  using How = LzwTracker::Ending::How;
+  if (ending.how == How::EndOfInput) stop_run(MessageKind::DataCutShort);
+  if (ending.how == How::ChainTooLong) {
+    Message message{MessageKind::ChainTooLong};
+    message.number = {ending.chain_count, ending.chain_link};
+    stop_run(std::move(message));
+  }
+}
+
+// What was wrong with codes the copy went on past.
+void warn_of_codes(const LzwTracker::Ending& ending, std::uint32_t clear_code,
+                   WarningSink& warnings) {
+  if (const auto& bad = ending.out_of_range) {
+    Message message{MessageKind::CodeOutOfRange};
+    message.number = {bad->code, clear_code, bad->widen_at, bad->width};
+    warnings.warn(message);
+  }
+  if (const auto& damage = ending.damage) {
+    Message message{MessageKind::DamagedCode};
+    message.number = {static_cast<std::int64_t>(damage->offset), damage->code, damage->next_free};
+    warnings.warn(message);
+  }
+}
+
 }  // namespace
 
-void copy_image_data(Reader& in, Writer& out, LzwTracker& tracker, Writer& log,
+void copy_image_data(Reader& in, Writer& out, LzwTracker& tracker, WarningSink& warnings,
                      const LzwTracker::Tracing* tracing) {
   const int minimum_code_size = read_minimum_code_size(in);
   out.put(minimum_code_size);
@@ -52,23 +78,25 @@ void copy_image_data(Reader& in, Writer& out, LzwTracker& tracker, Writer& log,
   std::size_t missing = 0;
   in.tee_begin(out);
   try {
-    ending = tracker.follow(in, minimum_code_size, log, tracing);
-    if (ending.at_end_code) missing = copy_tail(in, ending.left_in_block, cut);
+    ending = tracker.follow(in, minimum_code_size, tracing);
+    if (ending.how == LzwTracker::Ending::How::EndCode) {
+      missing = copy_tail(in, ending.left_in_block, cut);
+    }
   } catch (...) {
     in.tee_end();
     throw;
   }
   in.tee_end();
 
-  const std::string name(in.name());
-  if (!ending.at_end_code) {
-    log.say(format("Image data of %s ends before its end code\n", name.c_str()));
+  warn_of_codes(ending, std::uint32_t{1} << minimum_code_size, warnings);
+  stop_on(ending);
+  if (ending.how == LzwTracker::Ending::How::Terminator) {
+    warnings.warn({MessageKind::DataEndsBeforeEndCode});
   } else if (cut) {
     for (; missing > 0; --missing)
       out.put(0);
     out.put(0);
-    log.say(
-        format("Image data of %s is cut short after its end code; block closed\n", name.c_str()));
+    warnings.warn({MessageKind::DataCutAfterEndCode});
   }
 }
 

@@ -1,6 +1,7 @@
 // The image data copier: one image's compressed data, copied byte for byte.
 #pragma once
 
+#include "base/message.h"
 #include "io/reader.h"
 #include "io/writer.h"
 #include "merge/lzw_tracker.h"
@@ -10,8 +11,10 @@ namespace zoetrix {
 // Copies one image's data from `in` to `out`: the minimum code size byte,
 // the sub-blocks up to the end code (followed by `tracker`), and the rest of
 // the sub-blocks through the block terminator. Data that ends before its end
-// code, or is cut short after it, is reported to `log`.
-void copy_image_data(Reader& in, Writer& out, LzwTracker& tracker, Writer& log,
+// code, is cut short after it, or holds a code no decoder can follow is
+// reported to `warnings`; data cut short before its end code, or whose code
+// chains run in a circle, ends the run.
+void copy_image_data(Reader& in, Writer& out, LzwTracker& tracker, WarningSink& warnings,
                      const LzwTracker::Tracing* tracing = nullptr);
 
 }  // namespace zoetrix

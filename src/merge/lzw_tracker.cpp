@@ -25,8 +25,6 @@
 #include <cassert>
 #include <cstring>
 
-#include "base/format.h"
-#include "base/stop.h"
 #include "merge/lzw_in_order.h"
 
 namespace zoetrix {
@@ -139,7 +137,7 @@ class CodeFollower {
   CodeFollower(LzwTracker& tracker, int minimum_code_size);
 
   template <bool Walk, class Trace>
-  LzwTracker::Ending run(Reader& in, Writer& log, const Trace& trace);
+  LzwTracker::Ending run(Reader& in, const Trace& trace);
 
  private:
   enum class Exit { None, EndCode, Terminator, EndOfInput, ChainTooLong };
@@ -149,17 +147,18 @@ class CodeFollower {
   template <class Trace>
   bool take_in_order(std::uint32_t code, std::uint32_t read_width, const Trace& trace);
   template <bool Walk, class Trace>
-  Exit take_code(std::uint32_t code, std::uint32_t read_width, Writer& log, const Trace& trace);
+  Exit take_code(std::uint32_t code, std::uint32_t read_width, Reader& in, const Trace& trace);
   bool take_first_or_next(std::uint32_t code);
   template <bool Walk>
-  bool take_out_of_order(std::uint32_t code);
+  bool take_out_of_order(std::uint32_t code, Reader& in);
   template <bool Walk>
   bool chain_is_short(std::uint32_t code);
   void define_next_free();
   template <bool Walk>
   void clear();
   void reset_table();
-  void report_out_of_range(std::uint32_t code, Writer& log) const;
+  std::uint32_t next_free();
+  void note_damage(std::uint32_t code, Reader& in);
 
   void define_in_order(std::int32_t prefix) {
     state_[next_] = kDefined | kSafe;
@@ -188,9 +187,7 @@ class CodeFollower {
   std::int32_t prev_ = 0;
   bool first_ = true;  // the next code is a first code (after a clear)
   bool in_order_ = true;
-  // Where a chain walk that was too long stopped, for its message.
-  std::int32_t chain_count_ = 0;
-  std::int32_t chain_link_ = 0;
+  LzwTracker::Ending ending_;
 };
 
 CodeFollower::CodeFollower(LzwTracker& tracker, int minimum_code_size)
@@ -204,7 +201,7 @@ CodeFollower::CodeFollower(LzwTracker& tracker, int minimum_code_size)
 }
 
 template <bool Walk, class Trace>
-LzwTracker::Ending CodeFollower::run(Reader& in, Writer& log, const Trace& trace) {
+LzwTracker::Ending CodeFollower::run(Reader& in, const Trace& trace) {
   Exit exit = Exit::None;
   while (exit == Exit::None) {
     if (!Walk && in_order_ && !first_) follow_in_order(in, trace);
@@ -216,14 +213,15 @@ LzwTracker::Ending CodeFollower::run(Reader& in, Writer& log, const Trace& trace
     const std::uint32_t read_width = width_.bits;
     const std::uint32_t code = cursor_.take_code(read_width);
     if (!Walk && take_in_order(code, read_width, trace)) continue;
-    exit = take_code<Walk>(code, read_width, log, trace);
+    exit = take_code<Walk>(code, read_width, in, trace);
   }
-  if (exit == Exit::EndOfInput) stop_run("EOF in data stream\n");
-  if (exit == Exit::ChainTooLong) {
-    stop_run(format("Error: Sending i=%ld index=%ld\n", static_cast<long>(chain_count_),
-                    static_cast<long>(chain_link_)));
-  }
-  return {exit == Exit::EndCode, cursor_.left_in_block};
+  using How = LzwTracker::Ending::How;
+  ending_.how = exit == Exit::EndCode      ? How::EndCode
+                : exit == Exit::Terminator ? How::Terminator
+                : exit == Exit::EndOfInput ? How::EndOfInput
+                                           : How::ChainTooLong;
+  ending_.left_in_block = cursor_.left_in_block;
+  return ending_;
 }
 
 // The common case on its own (see lzw_in_order.cpp): codes in order, taken
@@ -285,10 +283,10 @@ bool CodeFollower::take_in_order(std::uint32_t code, std::uint32_t read_width, c
 // Any code, as a decoder takes it: the clear and end codes, a first code,
 // the code of a defined entry, or the code of a free one.
 template <bool Walk, class Trace>
-CodeFollower::Exit CodeFollower::take_code(std::uint32_t code, std::uint32_t read_width,
-                                           Writer& log, const Trace& trace) {
+CodeFollower::Exit CodeFollower::take_code(std::uint32_t code, std::uint32_t read_width, Reader& in,
+                                           const Trace& trace) {
   if (code > kMaxCode) {
-    report_out_of_range(code, log);
+    ending_.out_of_range = {code, static_cast<std::uint32_t>(width_.widen_at), width_.bits};
     code = end_code_;
   }
   // A code naming the entry about to be defined, when that entry is the
@@ -303,7 +301,7 @@ CodeFollower::Exit CodeFollower::take_code(std::uint32_t code, std::uint32_t rea
     return Exit::None;
   }
   if (code == end_code_) return Exit::EndCode;
-  return take_out_of_order<Walk>(code) ? Exit::None : Exit::ChainTooLong;
+  return take_out_of_order<Walk>(code, in) ? Exit::None : Exit::ChainTooLong;
 }
 
 // In an in-order stream the entries defined are exactly those below next_,
@@ -331,9 +329,10 @@ bool CodeFollower::take_first_or_next(std::uint32_t code) {
 
 // A code of a stream out of order. False when its chain is too long.
 template <bool Walk>
-bool CodeFollower::take_out_of_order(std::uint32_t code) {
+bool CodeFollower::take_out_of_order(std::uint32_t code, Reader& in) {
   bool short_chain;
   if (first_) {
+    if (!(state_[code] & kDefined)) note_damage(code, in);
     short_chain = chain_is_short<Walk>(code);
     first_ = false;
   } else if (state_[code] & kDefined) {
@@ -343,6 +342,7 @@ bool CodeFollower::take_out_of_order(std::uint32_t code) {
     // In a well-formed stream this is the code of the entry about to be
     // defined; whatever it is, the entry at its own index is defined, unless
     // that index lies beyond the table.
+    if (code != next_free()) note_damage(code, in);
     if (code <= kLastEntry) define(code, prev_);
     short_chain = chain_is_short<Walk>(code);
   }
@@ -354,15 +354,29 @@ bool CodeFollower::take_out_of_order(std::uint32_t code) {
 // is legal: the encoder may keep sending codes and clear later; until then
 // nothing is defined.
 void CodeFollower::define_next_free() {
-  while (next_ <= kLastEntry && (state_[next_] & kDefined))
-    ++next_;
-  if (next_ > kLastEntry) return;
+  if (next_free() > kLastEntry) return;
   if (next_ == static_cast<std::uint32_t>(width_.widen_at)) width_.widen();
   define(next_, prev_);
 }
 
 // Walks the chain of prefix links from `code` to a root, unless it is known
 // to be safe. False when it is longer than any encoder can make.
+// The entry the next new string goes to (past kLastEntry when the table is
+// full).
+std::uint32_t CodeFollower::next_free() {
+  while (next_ <= kLastEntry && (state_[next_] & kDefined))
+    ++next_;
+  return next_;
+}
+
+// Keeps the first damaged code of the image: one that names an entry beyond
+// the next to be defined, which no encoder sends and at which decoders stop.
+// The input stands right after the byte that completed it.
+void CodeFollower::note_damage(std::uint32_t code, Reader& in) {
+  if (ending_.damage) return;
+  ending_.damage = LzwTracker::Ending::Damage{in.offset() - 1, code, next_};
+}
+
 template <bool Walk>
 bool CodeFollower::chain_is_short(std::uint32_t code) {
   if (!Walk && (state_[code] & kSafe)) return true;
@@ -370,8 +384,8 @@ bool CodeFollower::chain_is_short(std::uint32_t code) {
   for (std::int32_t count = 1;; ++count) {
     const std::int32_t link = prefix_[static_cast<std::uint32_t>(entry)];
     if (count > kMaxChain) {
-      chain_count_ = count;
-      chain_link_ = link;
+      ending_.chain_count = count;
+      ending_.chain_link = link;
       return false;
     }
     if (link < 0) return true;
@@ -405,24 +419,15 @@ void CodeFollower::reset_table() {
   next_ = clear_code_ + 2;
 }
 
-void CodeFollower::report_out_of_range(std::uint32_t code, Writer& log) const {
-  log.say(format("\nError! in stream=%lx \n", static_cast<unsigned long>(code)));
-  log.say(format("CLEAR=%lx INCSIZE=%lx EOI=%lx code_size=%lx \n",
-                 static_cast<unsigned long>(clear_code_),
-                 static_cast<unsigned long>(width_.widen_at), static_cast<unsigned long>(end_code_),
-                 static_cast<unsigned long>(width_.bits)));
-}
-
 LzwTracker::LzwTracker(Unpacking unpacking)
     : vector_(unpacking == Unpacking::Fastest && vector_unpacking_available()) {}
 
-LzwTracker::Ending LzwTracker::follow(Reader& in, int minimum_code_size, Writer& log,
-                                      const Tracing* tracing) {
+LzwTracker::Ending LzwTracker::follow(Reader& in, int minimum_code_size, const Tracing* tracing) {
   CodeFollower follower(*this, minimum_code_size);
-  if (tracing == nullptr) return follower.run<false>(in, log, NoTrace{});
+  if (tracing == nullptr) return follower.run<false>(in, NoTrace{});
   const VectorTrace trace{tracing->codes};
-  if (tracing->walk_every_chain) return follower.run<true>(in, log, trace);
-  return follower.run<false>(in, log, trace);
+  if (tracing->walk_every_chain) return follower.run<true>(in, trace);
+  return follower.run<false>(in, trace);
 }
 
 }  // namespace zoetrix

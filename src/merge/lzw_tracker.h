@@ -16,8 +16,9 @@
 #include <span>
 #include <vector>
 
+#include <optional>
+
 #include "io/reader.h"
-#include "io/writer.h"
 
 namespace zoetrix {
 
@@ -47,10 +48,35 @@ class LzwTracker {
   std::span<const std::uint8_t> states() const { return table_->state; }
   std::span<const std::int32_t> prefixes() const { return table_->prefix; }
 
-  // How following one image's codes ended.
+  // How following one image's codes ended, and what was wrong with them.
   struct Ending {
-    bool at_end_code = false;       // false: a zero length byte came first
+    enum class How {
+      EndCode,       // the end code (or a code above the table, taken for it)
+      Terminator,    // a zero length byte came first
+      EndOfInput,    // the input ended
+      ChainTooLong,  // a prefix chain longer than any encoder makes
+    };
+    How how = How::EndCode;
     std::size_t left_in_block = 0;  // bytes of the current sub-block not read
+    // A code above the table: its value, and the width it came at.
+    struct OutOfRange {
+      std::uint32_t code;
+      std::uint32_t widen_at;
+      std::uint32_t width;
+    };
+    std::optional<OutOfRange> out_of_range;
+    // The first code that names an entry beyond the next one to be defined
+    // (or a first code that is no root): decoders stop there. Its last byte's
+    // offset in the input.
+    struct Damage {
+      std::uint64_t offset;
+      std::uint32_t code;
+      std::uint32_t next_free;
+    };
+    std::optional<Damage> damage;
+    // With ChainTooLong: the links walked and the last one read.
+    std::int32_t chain_count = 0;
+    std::int32_t chain_link = 0;
   };
 
   // What a traced run records; with `walk_every_chain` every prefix chain is
@@ -63,11 +89,8 @@ class LzwTracker {
   // Follows the codes of one image whose minimum code size (0 to 12) has
   // been read, from `in`, which stands at its first sub-block's length byte.
   // Returns with `in` right after the byte that completed the end code (or
-  // after a zero length byte that came first). A code above the table is
-  // reported to `log` and ends the image as the end code would. Ends the run
-  // at the end of the input ("EOF in data stream") and on a prefix chain
-  // longer than any encoder makes.
-  Ending follow(Reader& in, int minimum_code_size, Writer& log, const Tracing* tracing = nullptr);
+  // after a zero length byte that came first, or where the data went wrong).
+  Ending follow(Reader& in, int minimum_code_size, const Tracing* tracing = nullptr);
 
   // The codes of 12 bits, which the table's entries are; and the highest
   // code the tracker takes without complaint (higher ones can come only from

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "base/format.h"
 #include "base/stop.h"
 #include "merge/control_blocks.h"
 #include "merge/image_data.h"
+#include "merge/input_warnings.h"
 
 namespace zoetrix {
 namespace {
@@ -53,34 +53,79 @@ const ColourTable& table_drawn_with(const Image& image, const Screen& screen,
 }
 
 // A frame that reaches outside the logical screen is cut off by viewers.
-void warn_if_outside_screen(const Image& image, const OutputState& output, std::string_view name,
-                            Writer& log) {
+void warn_if_outside_screen(const Image& image, const OutputState& output, WarningSink& warnings) {
   if (image.left() + image.width() <= output.screen.width &&
       image.top() + image.height() <= output.screen.height) {
     return;
   }
-  log.say(
-      format("Frame of %.*s is %ux%u at %u,%u and reaches outside the %ux%u screen; "
-             "viewers cut it off (--screen=fit makes room)\n",
-             static_cast<int>(name.size()), name.data(), image.width(), image.height(),
-             image.left(), image.top(), output.screen.width, output.screen.height));
+  Message message{MessageKind::FrameOutsideScreen};
+  message.number = {image.width(), image.height(),      image.left(),
+                    image.top(),   output.screen.width, output.screen.height};
+  warnings.warn(message);
 }
 
-// The settings a frame is written with. Merging every image, a frame keeps
-// the delay and disposal of its own graphic control block where no option
-// set them, and the first frame the input's loop count unless -l was given.
-RunSettings frame_settings(const RunSettings& run, const BeforeImage& before, bool all_frames) {
-  RunSettings frame = run;
-  if (!all_frames) return frame;
-  if (before.control && !run.delay_given) frame.delay = before.control->delay;
-  if (before.control && !run.disposal_given) frame.disposal = before.control->disposal;
-  if (before.loop_count && !run.loop_count_given) frame.loop_count = *before.loop_count;
-  return frame;
+// The graphic control block a frame gets, if any. A transparent colour asked
+// for is matched in the table the frame is drawn with; without one, the
+// frame keeps the transparent index its input marked. Merging every image, a
+// frame keeps its own block, with what options set in place of its fields;
+// a frame without one keeps having none unless an option sets a field, and
+// then the others are what a viewer assumes without a block.
+std::optional<FrameControl> frame_control(const FrameSettings& settings,
+                                          const ImageExtensions& extensions, bool all_frames,
+                                          const ColourTable& drawn_with, WarningSink& warnings) {
+  const bool colour_given = settings.transparent_colour >= 0;
+  std::optional<std::uint8_t> transparent;
+  if (colour_given) {
+    transparent = static_cast<std::uint8_t>(
+        match_transparent(settings.transparent_colour, drawn_with, warnings));
+  } else if (extensions.control) {
+    transparent = extensions.control->transparent;
+  }
+  if (!all_frames) return FrameControl{settings.disposal, settings.delay, transparent};
+  if (!extensions.control && !settings.delay_given && !settings.disposal_given && !colour_given) {
+    return std::nullopt;
+  }
+  FrameControl control = extensions.control.value_or(FrameControl{});
+  if (settings.delay_given) control.delay = settings.delay;
+  if (settings.disposal_given) control.disposal = settings.disposal;
+  control.transparent = transparent;
+  return control;
+}
+
+// The loop count the animation gets, written with its first frame: the one
+// given before the first file; merging every image, else the first one the
+// inputs hold.
+std::optional<int> loop_count(const FrameSettings& settings, const ImageExtensions& extensions,
+                              const MergeOptions& options) {
+  if (settings.loop_count_given || !options.all_frames) {
+    return settings.loop_count >= 0 ? std::optional<int>(settings.loop_count) : std::nullopt;
+  }
+  return options.loop_count_found ? options.loop_count_found : extensions.loop_count;
+}
+
+void warn_of_stray_bytes(const BeforeFirstImage& before, WarningSink& warnings) {
+  if (before.stray_bytes == 0) return;
+  Message message{MessageKind::StrayBytesSkipped};
+  message.number = {static_cast<std::int64_t>(before.stray_bytes),
+                    static_cast<std::int64_t>(before.first_stray)};
+  warnings.warn(message);
 }
 
 }  // namespace
 
-void Merger::add_file(Reader& in, const RunSettings& settings) {
+void Merger::add_file(Reader& in, const FrameSettings& settings) {
+  InputWarnings warnings(warnings_, std::string(in.name()), options_.all_frames);
+  try {
+    add_images(in, settings, warnings);
+  } catch (Stop& stop) {
+    warnings.name(stop.message);
+    warnings.flush();
+    throw;
+  }
+  warnings.flush();
+}
+
+void Merger::add_images(Reader& in, const FrameSettings& settings, InputWarnings& warnings) {
   const bool first_file = !output_.header_written;
   const Screen screen = read_screen(in, first_file ? &out_ : nullptr, options_.screen);
   if (first_file) {
@@ -88,56 +133,72 @@ void Merger::add_file(Reader& in, const RunSettings& settings) {
     output_.screen = options_.screen.value_or(screen.size());
     output_.global_table = screen.global_table;
   }
-  BeforeImage before = skip_to_image(in);
-  for (bool first_image = true;; first_image = false) {
+  const BeforeFirstImage before = skip_to_image(in);
+  warn_of_stray_bytes(before, warnings);
+  ImageExtensions extensions = before.extensions;
+  for (std::size_t frame = 0;; ++frame) {
+    warnings.set_frame(frame);
     const Image image = read_image(in);
-    add_frame(in, screen, image, settings, before, first_file, first_file && first_image);
-    std::optional<BeforeImage> next = skip_to_next_image(in);
-    if (next && !options_.all_frames) {
-      const std::string name(in.name());
-      log_.say(
-          format("%s holds more than one image; only its first image is merged (-a merges "
-                 "them all)\n",
-                 name.c_str()));
+    add_frame(in, screen, image, settings, extensions, first_file, first_file && frame == 0,
+              warnings);
+    const AfterImage after = skip_to_next_image(in);
+    if (!options_.all_frames) {
+      if (after.next == AfterImage::Next::Image) warnings.warn({MessageKind::MoreThanOneImage});
+      return;
     }
-    if (!next || !options_.all_frames) return;
-    before = *next;
+    if (after.next == AfterImage::Next::Stray) {
+      Message message{MessageKind::StrayBytesEndFrames};
+      message.number[0] = static_cast<std::int64_t>(after.stray_at);
+      warnings.warn(message);
+    }
+    if (after.next != AfterImage::Next::Image) return;
+    extensions = after.extensions;
   }
 }
 
 void Merger::add_frame(Reader& in, const Screen& screen, const Image& image,
-                       const RunSettings& settings, const BeforeImage& before, bool first_file,
-                       bool first_frame) {
-  warn_if_outside_screen(image, output_, in.name(), log_);
-  const RunSettings frame = frame_settings(settings, before, options_.all_frames);
-  const std::optional<std::uint8_t> transparent =
-      before.control ? before.control->transparent : std::nullopt;
-  write_control_blocks(out_, frame, table_drawn_with(image, screen, output_), transparent,
-                       first_frame, log_);
+                       const FrameSettings& settings, const ImageExtensions& extensions,
+                       bool first_file, bool first_frame, InputWarnings& warnings) {
+  warn_if_outside_screen(image, output_, warnings);
+  const std::optional<FrameControl> control =
+      frame_control(settings, extensions, options_.all_frames,
+                    table_drawn_with(image, screen, output_), warnings);
+  if (control) write_graphic_control(out_, *control);
+  if (first_frame) {
+    if (const std::optional<int> loops = loop_count(settings, extensions, options_)) {
+      write_loop_block(out_, *loops);
+    }
+  }
   write_image_header(out_, image, screen, first_file, output_, options_.share_palette);
-  copy_image_data(in, out_, tracker_, log_);
+  copy_image_data(in, out_, tracker_, warnings);
 }
 
 void Merger::finish() {
   out_.put(kTrailer);
 }
 
-ScreenSize fit_screen(Reader& in, bool all_frames, ScreenSize so_far) {
+LookAhead look_ahead(Reader& in, bool all_frames, ScreenSize so_far) {
+  LookAhead seen{so_far, std::nullopt};
+  const auto take_loop = [&](const ImageExtensions& extensions) {
+    if (all_frames && !seen.loop_count) seen.loop_count = extensions.loop_count;
+  };
   try {
     read_screen(in, nullptr);
-    skip_to_image(in);
+    take_loop(skip_to_image(in).extensions);
     for (;;) {
       const Image image = read_image(in);
-      so_far.width = std::min(std::max(so_far.width, image.left() + image.width()), 65535U);
-      so_far.height = std::min(std::max(so_far.height, image.top() + image.height()), 65535U);
+      seen.fit.width = std::min(std::max(seen.fit.width, image.left() + image.width()), 65535U);
+      seen.fit.height = std::min(std::max(seen.fit.height, image.top() + image.height()), 65535U);
       if (!all_frames) break;
       skip_image_data(in);
-      if (!skip_to_next_image(in)) break;
+      const AfterImage after = skip_to_next_image(in);
+      take_loop(after.extensions);
+      if (after.next != AfterImage::Next::Image) break;
     }
   } catch (const Stop&) {
-    // Measured as far as it could be read; the merge reports the damage.
+    // Read as far as it could be; the merge reports the damage.
   }
-  return so_far;
+  return seen;
 }
 
 }  // namespace zoetrix

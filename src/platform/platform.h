@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zoetrix {
 
@@ -13,11 +14,10 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
-  // A directory search: the first entry matching `pattern` (a path whose last
-  // component may hold '*' and '?'), then the next ones, each as a bare entry
-  // name. Hidden entries are not found. False when nothing (more) matches.
-  virtual bool find_first(const std::string& pattern, std::string& name) = 0;
-  virtual bool find_next(std::string& name) = 0;
+  // The entries matching `pattern` (a path whose last component may hold '*'
+  // and '?'), as bare entry names in natural order; hidden entries are not
+  // found. Empty when nothing matches.
+  virtual std::vector<std::string> find(const std::string& pattern) = 0;
 
   // The name of the file system that holds the directory `dir` ("FAT" and
   // "CDFS" store names in capitals only), or nothing if it cannot be told.
@@ -31,6 +31,15 @@ class Platform {
   // The directory part of `path` as typed, up to and including its last
   // separator; empty when it has none.
   virtual std::string_view directory_of(std::string_view path) const = 0;
+};
+
+// The platform this program runs on.
+class SystemPlatform final : public Platform {
+ public:
+  std::vector<std::string> find(const std::string& pattern) override;
+  std::optional<std::string> file_system_name(const std::string& dir) override;
+  bool read_text(const std::string& path, std::string& text, bool& read_error) override;
+  std::string_view directory_of(std::string_view path) const override;
 };
 
 // Natural order of names, as `ls -v` sorts them: runs of digits compare as

@@ -10,12 +10,13 @@
 #include "io/writer.h"
 #include "merge/image_data.h"
 #include "merge/lzw_tracker.h"
+#include "support/messages.h"
 
 namespace fixture {
 
 struct Tracked {
   std::string out;                         // bytes written
-  std::string log;                         // warnings and messages
+  std::vector<zoetrix::Message> warnings;  // as the copier gave them
   std::optional<zoetrix::Stop> stop;       // the fatal stop, if any
   std::vector<zoetrix::TracedCode> codes;  // every code read, with its width
   std::size_t consumed = 0;                // input bytes read
@@ -36,17 +37,17 @@ inline Tracked track(const std::string& input, bool walk = false,
   Tracked t;
   zoetrix::LzwTracker own(unpacking);
   zoetrix::LzwTracker& tracker = shared != nullptr ? *shared : own;
-  zoetrix::Writer log(&t.log);
+  RecordedWarnings warnings;
   zoetrix::Writer out(&t.out);
   zoetrix::Reader in(input, "in.gif");
   const zoetrix::LzwTracker::Tracing tracing{walk, &t.codes};
   try {
-    zoetrix::copy_image_data(in, out, tracker, log, traced || walk ? &tracing : nullptr);
+    zoetrix::copy_image_data(in, out, tracker, warnings, traced || walk ? &tracing : nullptr);
   } catch (const zoetrix::Stop& s) {
     t.stop = s;
   }
   out.flush();
-  log.flush();
+  t.warnings = std::move(warnings.messages);
   t.consumed = input.size() - in.buffered();
   return t;
 }

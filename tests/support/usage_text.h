@@ -8,18 +8,18 @@ namespace fixture {
 
 // The usage text, without the empty line that stands before it.
 inline const std::string kUsage =
-    "Usage:\nzoetrix [-<r>,<g>,<b>] [-<delay>] [-l<loops>] [-d<disp>] *.gif > anim.gif\n\n"
-    "   -<r>,<g>,<b>   set transparency, ie -192,192,192, default: no transparency\n"
-    "   -<delay>       set delay of between images in 1/100th secs, ie -100\n"
-    "                      default 50 (0.5secs)\n"
-    "   -l<loops>      set loop counter, ie -l0 (ever) or -l1000, default no loops\n"
-    "   -d<disposal>   set disposal 0 = no action, 1 = no dispose,\n"
-    "                               2 = restore background, 3 = restore previous\n"
-    "                      default 2\n"
-    "\n   You have to use 'clean'-GIFs! For secure use 87a-GIFs like XV and Corel-Draw\n"
-    "   normaly generates. With Paint-Shop-Pro 3.1 it doesn't work!\n"
-    "   For more Information look at\n"
-    "          man zoetrix\n"
-    "\n";
+    "Usage: zoetrix [OPTION | FILE]... > anim.gif\n"
+    "       zoetrix [OPTION | FILE]... -o anim.gif\n"
+    "\n"
+    "  For the files named after them:\n"
+    "    -DELAY      delay in hundredths of a second, 0 to 65535 (default 50)\n"
+    "    -R,G,B      transparent colour (default: each input's own, if any)\n"
+    "    -lLOOPS     loop count before the first file, 0 for ever (default: none)\n"
+    "    -dDISPOSAL  disposal method, 0 to 7 (default 2)\n"
+    "  For the whole run:\n"
+    "    -o FILE  -q  -a  --screen=fit  --screen=WxH  --share-palette\n"
+    "    @LIST  --  --help  --version\n"
+    "\n"
+    "For what each option does, with an example: see zoetrix --help\n";
 
 }  // namespace fixture

@@ -1,9 +1,8 @@
-#include "io/windows_system.h"
+#include "system/windows/wide.h"
 
 #include <windows.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "base/utf16.h"
 
@@ -54,6 +53,8 @@ int errno_for(unsigned long error) {
     case ERROR_LOCK_VIOLATION:
     case ERROR_CANNOT_MAKE:
       return EACCES;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
     case ERROR_WRITE_PROTECT:
       return EROFS;
     case ERROR_DISK_FULL:
@@ -76,29 +77,9 @@ int errno_for(unsigned long error) {
   }
 }
 
-std::string error_words(unsigned long error) {
-  // The C library's words for these differ from one runtime to the next;
-  // these are the POSIX build's.
-  switch (errno_for(error)) {
-    case ENOENT:
-      return "No such file or directory";
-    case EACCES:
-      return "Permission denied";
-    case EROFS:
-      return "Read-only file system";
-    case ENOSPC:
-      return "No space left on device";
-    case EPIPE:
-      return "Broken pipe";
-    case EEXIST:
-      return "File exists";
-    case ENOMEM:
-      return "Cannot allocate memory";
-    case EBADF:
-      return "Bad file descriptor";
-    default:
-      return "Input/output error";
-  }
+int fail_with(unsigned long error) {
+  errno = errno_for(error);
+  return -1;
 }
 
 }  // namespace zoetrix

@@ -1,6 +1,6 @@
-// What the Windows parts of io and platform share: names in the form the
-// wide-character calls take, and what a failed call means in the words the
-// POSIX build uses for the same failure.
+// What the Windows system layer's files share: names in the form the
+// wide-character calls take, handles of descriptors, and the errno value
+// that stands for a Windows error.
 #pragma once
 
 #include <string>
@@ -17,8 +17,8 @@ std::wstring wide_path(std::string_view path);
 // without a counterpart).
 int errno_for(unsigned long error);
 
-// The words for the Windows error `error`, as strerror gives them for its
-// errno value: "No such file or directory", "Permission denied", ...
-std::string error_words(unsigned long error);
+// Sets errno for the Windows error `error` and returns -1, as a failed
+// POSIX call does.
+int fail_with(unsigned long error);
 
 }  // namespace zoetrix

@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "base/utf16.h"
-#include "io/system_io.h"
-#include "io/windows_system.h"
+#include "system/files.h"
+#include "system/windows/wide.h"
 
 namespace zoetrix {
 namespace {
@@ -26,8 +26,35 @@ HANDLE handle_of(int fd) {
 }
 
 std::ptrdiff_t failed(DWORD error) {
-  errno = errno_for(error);
-  return -1;
+  return fail_with(error);
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// A file is told from another by the serial number of its volume and its
+// index on that volume.
+std::optional<FileIdentity> identity_of_handle(HANDLE h) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h, &info)) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
+}
+
+// Opens `path` with `access` (none at all asks nothing of its permissions),
+// directories included, and hands the handle to `use`.
+template <class Use>
+bool with_handle(const std::wstring& path, DWORD access, Use use) {
+  const HANDLE h = CreateFileW(path.c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  use(h);
+  CloseHandle(h);
+  return true;
+}
+
+bool is_directory(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool is_text_mode(int fd) {
@@ -89,8 +116,8 @@ int open_for_reading(const std::string& name) {
   return fd;
 }
 
-void close_descriptor(int fd) {
-  _close(fd);
+bool close_descriptor(int fd) {
+  return _close(fd) == 0;
 }
 
 std::ptrdiff_t read_some(int fd, void* buf, std::size_t n) {
@@ -123,6 +150,79 @@ std::ptrdiff_t write_some_two(int fd, const void* first, std::size_t first_size,
                               std::size_t second_size) {
   if (first_size == 0) return write_some(fd, second, second_size);
   return write_some(fd, first, first_size);
+}
+
+FileCheck check_file(const std::string& name) {
+  FileCheck check;
+  const std::wstring path = wide_path(name);
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return check;
+  with_handle(path, 0, [&](HANDLE h) { check.identity = identity_of_handle(h); });
+  check.readable = (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+                   with_handle(path, GENERIC_READ, [](HANDLE) {});
+  return check;
+}
+
+std::optional<FileIdentity> identity_of_descriptor(int fd) {
+  const HANDLE h = handle_of(fd);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  return identity_of_handle(h);
+}
+
+WholeFile read_whole_file(const std::string& path) {
+  WholeFile file;
+  const std::wstring wide = wide_path(path);
+  const HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    // A directory opens on POSIX systems and then fails to be read; it is
+    // answered the same way here, so that both builds say the same.
+    if (is_directory(wide)) file = {true, EISDIR, {}};
+    return file;
+  }
+  file.opened = true;
+  char buf[1 << 14];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) file.read_error = errno_for(GetLastError());
+    if (file.read_error != 0 || n == 0) break;
+    file.bytes.append(buf, n);
+  }
+  CloseHandle(h);
+  return file;
+}
+
+// The C library's words for these differ from one runtime to the next; these
+// are the POSIX build's, so that both builds say the same.
+std::string error_words(int error) {
+  switch (error) {
+    case ENOENT:
+      return "No such file or directory";
+    case EACCES:
+      return "Permission denied";
+    case EROFS:
+      return "Read-only file system";
+    case ENOSPC:
+      return "No space left on device";
+    case EPIPE:
+      return "Broken pipe";
+    case EEXIST:
+      return "File exists";
+    case ENOMEM:
+      return "Cannot allocate memory";
+    case EBADF:
+      return "Bad file descriptor";
+    case EISDIR:
+      return "Is a directory";
+    case ENAMETOOLONG:
+      return "File name too long";
+    default:
+      return "Input/output error";
+  }
+}
+
+const char* path_separators() {
+  return "\\/:";
 }
 
 }  // namespace zoetrix

@@ -1,4 +1,4 @@
-#include "platform/windows_rules.h"
+#include "system/windows_rules.h"
 
 #include <algorithm>
 

@@ -1,12 +1,10 @@
-#include "platform/windows_platform.h"
+#include "system/directories.h"
 
 #include <windows.h>
 
-#include <algorithm>
-
 #include "base/utf16.h"
-#include "io/windows_system.h"
-#include "platform/windows_rules.h"
+#include "system/windows/wide.h"
+#include "system/windows_rules.h"
 
 namespace zoetrix {
 namespace {
@@ -60,40 +58,27 @@ std::string decode_text(const std::string& raw) {
 
 }  // namespace
 
-std::string_view WindowsPlatform::directory_of(std::string_view path) const {
-  const std::size_t cut = path.find_last_of("/\\:");
-  return cut == std::string_view::npos ? std::string_view() : path.substr(0, cut + 1);
-}
-
-bool WindowsPlatform::find_first(const std::string& pattern, std::string& name) {
-  found_.clear();
-  next_ = 0;
+std::vector<std::string> find_entries(const std::string& dir, const std::string& pattern) {
+  std::vector<std::string> names;
   WIN32_FIND_DATAW entry;
-  const HANDLE search = FindFirstFileExW(wide_path(pattern).c_str(), FindExInfoBasic, &entry,
+  // Every entry is listed and matched here: the system's own matching also
+  // matches the short 8.3 names it makes up, which finds frame.gif2 for
+  // *.gif.
+  const HANDLE search = FindFirstFileExW(wide_path(dir + "*").c_str(), FindExInfoBasic, &entry,
                                          FindExSearchNameMatch, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  const std::u16string leaf =
-      upper_case(utf8_to_utf16(std::string_view(pattern).substr(directory_of(pattern).size())));
+  if (search == INVALID_HANDLE_VALUE) return names;
+  const std::u16string leaf = upper_case(utf8_to_utf16(pattern));
   do {
     const std::u16string found = from_wide(entry.cFileName);
     if ((entry.dwFileAttributes & kLeftOut) != 0 || found == u"." || found == u"..") continue;
     if (!long_name_matches(leaf, upper_case(found))) continue;
-    found_.push_back(utf16_to_utf8(found));
+    names.push_back(utf16_to_utf8(found));
   } while (FindNextFileW(search, &entry));
   FindClose(search);
-  // Natural order, as on other systems, whatever order the volume keeps.
-  std::sort(found_.begin(), found_.end(),
-            [](const std::string& a, const std::string& b) { return natural_less(a, b); });
-  return find_next(name);
+  return names;
 }
 
-bool WindowsPlatform::find_next(std::string& name) {
-  if (next_ >= found_.size()) return false;
-  name = found_[next_++];
-  return true;
-}
-
-std::optional<std::string> WindowsPlatform::file_system_name(const std::string& dir) {
+std::optional<std::string> file_system_name(const std::string& dir) {
   const std::optional<std::wstring> root = drive_root(dir);
   if (!root) return std::nullopt;
   // The volume is asked through its root folder, opened without access to
@@ -110,28 +95,8 @@ std::optional<std::string> WindowsPlatform::file_system_name(const std::string& 
   return utf16_to_utf8(from_wide(name));
 }
 
-bool WindowsPlatform::read_text(const std::string& path, std::string& text, bool& read_error) {
-  const std::wstring wide = wide_path(path);
-  const HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    // A directory opens on POSIX systems and then fails to be read; it is
-    // answered the same way here, so that both builds say the same.
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
-    read_error = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-    return read_error;
-  }
-  std::string raw;
-  char buf[1 << 14];
-  for (;;) {
-    DWORD n = 0;
-    if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) read_error = true;
-    if (read_error || n == 0) break;
-    raw.append(buf, n);
-  }
-  CloseHandle(h);
-  text = text_mode(decode_text(raw));
-  return true;
+std::string decode_text_file(std::string bytes) {
+  return decode_text(bytes);
 }
 
 }  // namespace zoetrix

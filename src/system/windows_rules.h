@@ -1,7 +1,8 @@
 // Rules that Windows programs follow, as plain functions of text: how a
 // command line splits into arguments, which long names a pattern matches,
-// and how a text file in UTF-16 reads. The Windows platform uses them; they
-// need nothing from the system, so they are built and tested everywhere.
+// and how a text file in UTF-16 reads. The Windows system layer uses them;
+// they need nothing from the system, so they are built and tested
+// everywhere.
 #pragma once
 
 #include <optional>

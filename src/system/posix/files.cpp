@@ -1,0 +1,84 @@
+#include "system/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace zoetrix {
+namespace {
+
+FileIdentity identity_of(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+}  // namespace
+
+FileCheck check_file(const std::string& name) {
+  struct stat st {};
+  FileCheck check;
+  if (::stat(name.c_str(), &st) != 0) return check;
+  check.identity = identity_of(st);
+  check.readable =
+      !S_ISDIR(st.st_mode) && ::faccessat(AT_FDCWD, name.c_str(), R_OK, AT_EACCESS) == 0;
+  return check;
+}
+
+std::optional<FileIdentity> identity_of_descriptor(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::nullopt;
+  return identity_of(st);
+}
+
+int open_for_reading(const std::string& name) {
+  return ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+bool close_descriptor(int fd) {
+  return ::close(fd) == 0;
+}
+
+std::ptrdiff_t read_some(int fd, void* buf, std::size_t n) {
+  return ::read(fd, buf, n);
+}
+
+std::ptrdiff_t write_some(int fd, const void* data, std::size_t n) {
+  return ::write(fd, data, n);
+}
+
+std::ptrdiff_t write_some_two(int fd, const void* first, std::size_t first_size, const void* second,
+                              std::size_t second_size) {
+  iovec parts[2] = {{const_cast<void*>(first), first_size},
+                    {const_cast<void*>(second), second_size}};
+  return ::writev(fd, parts, second_size > 0 ? 2 : 1);
+}
+
+WholeFile read_whole_file(const std::string& path) {
+  WholeFile file;
+  const int fd = open_for_reading(path);
+  if (fd < 0) return file;
+  file.opened = true;
+  char buf[1 << 14];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) file.read_error = errno;
+    if (n <= 0) break;
+    file.bytes.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return file;
+}
+
+std::string error_words(int error) {
+  return std::strerror(error);
+}
+
+const char* path_separators() {
+  return "/";
+}
+
+}  // namespace zoetrix
