@@ -1,6 +1,7 @@
 #include "support/run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -113,7 +114,9 @@ Plumbing plumb(const Stdout& to) {
 // them. A child that cannot be set up exits with 126, one that cannot run the
 // program with 127.
 pid_t spawn(const std::string& program, const std::vector<std::string>& args,
-            const std::string& cwd, const std::string& stdin_from, const Plumbing& p) {
+            const RunOptions& options, const Plumbing& p) {
+  const std::string& cwd = options.cwd;
+  const std::string& stdin_from = options.stdin_from;
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& a : args)
@@ -124,6 +127,10 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& args,
   if (pid > 0) return pid;
   // SIGPIPE as a shell leaves it: a program that ignores a closed pipe dies.
   signal(SIGPIPE, SIG_DFL);
+  if (options.user && getuid() == 0 &&
+      (setgroups(0, nullptr) != 0 || setgid(*options.user) != 0 || setuid(*options.user) != 0)) {
+    _exit(126);
+  }
   if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
   const int in = open(stdin_from.empty() ? "/dev/null" : stdin_from.c_str(), O_RDONLY | O_CLOEXEC);
   const int out = p.out_write.get() >= 0
@@ -223,7 +230,7 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
   const auto deadline =
       Clock::now() + std::chrono::milliseconds(static_cast<long>(options.timeout_seconds * 1000));
   Plumbing p = plumb(options.stdout_to);
-  const pid_t pid = spawn(program, args, options.cwd, options.stdin_from, p);
+  const pid_t pid = spawn(program, args, options, p);
   p.err_write.reset();
   if (!p.terminal) p.out_write.reset();
   RunResult r;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -32,6 +33,9 @@ struct RunOptions {
   Stdout stdout_to{};
   std::string stdin_from{};  // a file to read standard input from; empty: /dev/null
   double timeout_seconds = 20;
+  // When the tests run as root: the user (and group) the child runs as, so
+  // that file permissions apply to it.
+  std::optional<unsigned> user{};
 };
 
 struct RunResult {

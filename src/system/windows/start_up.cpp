@@ -19,6 +19,10 @@ StartUp start_up(int, char**) {
   StartUp start;
   const std::wstring_view line(GetCommandLineW());
   start.words = split_command_line(std::u16string(line.begin(), line.end()));
+  // Windows programs answer /? with their help.
+  for (auto& word : start.words) {
+    if (word.text == "/?" && !word.quoted) word.text = "--help";
+  }
   // A console is where GIF data must not go; a file, a pipe or NUL is not one.
   DWORD console_mode = 0;
   start.output_is_terminal = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &console_mode) != 0;
