@@ -268,6 +268,21 @@ TEST_F(Expansion, PatternWithAColonInTheName) {
   EXPECT_EQ(merged_names(r.err), Strings{"x:1.gif"});
 }
 
+// A name a pattern expands to is a file, whatever it looks like: files
+// named -o, -20, --help and - are merged, never taken for options.
+TEST_F(Expansion, FoundNamesAreNeverOptions) {
+  for (const char* name : {"-o", "-20", "--help", "-"})
+    dir_.write(name, fixture::kA);
+  const auto r = fixture::zoetrix({"-q", "*"}, here());
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto direct = fixture::zoetrix(
+      {"-q", "--", "./-", "--help", "-20", "-o", "a.gif", "b.gif", "c.gif"}, here());
+  EXPECT_EQ(direct.status, 0) << direct.err;
+  EXPECT_EQ(r.out, direct.out);
+  EXPECT_EQ(r.err, direct.err);
+  EXPECT_EQ(fixture::read_file(dir_.path() + "/a.gif"), fixture::kA);
+}
+
 TEST_F(Expansion, DirectoryFoundByPatternIsRefused) {
   ASSERT_TRUE(std::filesystem::create_directory(dir_.path() + "/d.gif"));
   const auto r = fixture::zoetrix({"*.gif"}, here());

@@ -206,6 +206,28 @@ TEST_F(Cli, WarningsLetTheRunGoOn) {
                           "Merging " + b_ + " ...", kOutsideB}));
 }
 
+// Image data whose code names an entry beyond the next to be defined is
+// copied as it is (stored files may rely on that), and named with the byte
+// at which decoders give up; stray bytes before an image are named too.
+TEST_F(Cli, DamageThatDecodersMeetIsReported) {
+  fixture::CodeWriter codes;
+  for (const fixture::Code c : {fixture::Code{4, 3}, {0, 3}, {7, 3}, {5, 4}})
+    codes.put(c.code, c.width);
+  const Bytes data = "\x02" + fixture::sub_blocks(codes.bytes());
+  const Bytes header = fixture::kA.substr(0, 19);
+  const Bytes image = fixture::kA.substr(19, 10) + data;
+  const std::string damaged = dir_.write("damaged.gif", header + image + ";");
+  const std::string stray = dir_.write("stray.gif", header + "\x01\x02" + image + ";");
+  const auto r = fixture::zoetrix({"-q", damaged, stray});
+  EXPECT_EQ(r.status, 0) << r.err;
+  // The code 7 ends in the second byte of codes, after the length byte at 30.
+  EXPECT_EQ(r.err, line_of(Kind::DamagedCode, damaged, {32, 7, 6}) + "\n" +
+                       line_of(Kind::StrayBytesSkipped, stray, {2, 19}) + "\n" +
+                       line_of(Kind::DamagedCode, stray, {34, 7, 6}) + "\n");
+  EXPECT_EQ(r.out, "GIF89a" + header.substr(6) + kDefaultControl + image + kDefaultControl +
+                       fixture::kA.substr(19, 9) + "\x80" + fixture::kA.substr(13, 6) + data + ";");
+}
+
 TEST_F(Cli, WriteFailureIsReported) {
   fixture::RunOptions to_full;
   to_full.stdout_to = fixture::ToFile{"/dev/full"};

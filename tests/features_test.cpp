@@ -295,6 +295,67 @@ TEST_F(AllFrames, DataCopiedAndCommentsLeftOut) {
   EXPECT_NE(r.out.find(animation.substr(data + 10, animation.size() - data - 11)), Bytes::npos);
 }
 
+// Merging every image, the loop count is the first one the inputs hold,
+// wherever it stands, unless one is given.
+TEST_F(AllFrames, LoopCountFoundAnywhere) {
+  const Bytes late_block =
+      animation(6, 5, kGreys,
+                {{fixture::graphic_control(0x04, 10, 0), image(0, 0, 6, 5, 1)},
+                 {netscape_loop(3) + fixture::graphic_control(0x04, 10, 0), image(0, 0, 6, 5, 2)}});
+  const Bytes intro =
+      animation(6, 5, kGreys, {{fixture::graphic_control(0x04, 10, 0), image(0, 0, 6, 5, 3)}});
+  const std::string late = dir_.write("late.gif", late_block);
+  const std::string plain = dir_.write("intro.gif", intro);
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::optional<int> loops;
+  } cases[] = {
+      {"a loop block after the first image", {"-a", late}, 3},
+      {"an intro without one, then an animation with one", {"-a", plain, first_}, 5},
+      {"a loop count given wins", {"-a", "-l2", plain, first_}, 2},
+      {"without -a the first image's own", {plain, first_}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = run(c.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto out = fixture::decode_gif(r.out);
+    ASSERT_TRUE(out.ok) << out.error;
+    EXPECT_EQ(out.loop_count, c.loops);
+  }
+}
+
+// A warning about the frames of an input names the frame, and is said once
+// with the number of frames that gave it too; -q does not hide it.
+TEST_F(AllFrames, WarningsNameTheFrameAndAreSaidOnce) {
+  const std::string small =
+      dir_.write("small.gif", animation(2, 2, kGreys, {{"", image(0, 0, 2, 2, 1)}}));
+  const auto r = run({"-q", "-a", small, first_});
+  ASSERT_EQ(r.status, 0) << r.err;
+  zoetrix::Message outside(Kind::FrameOutsideScreen, first_);
+  outside.frame = 0;
+  outside.number = {6, 5, 0, 0, 2, 2};
+  outside.more_frames = 2;
+  EXPECT_EQ(r.err, zoetrix::wording(outside));
+  EXPECT_NE(r.err.find(first_ + "#0 "), Bytes::npos);
+  EXPECT_NE(r.err.find("(and in 2 more frames of " + first_ + ")"), Bytes::npos);
+}
+
+// A second GIF stream after the first, with no trailer between them: the
+// frames end at its first byte, which is named.
+TEST_F(AllFrames, StrayBytesEndTheFrames) {
+  Bytes one = fixture::read_file(second_);
+  one.pop_back();  // the trailer
+  const std::string two = dir_.write("two.gif", one + fixture::read_file(first_));
+  const auto r = run({"-q", "-a", two});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(
+      r.err,
+      line_of(Kind::StrayBytesEndFrames, two, {static_cast<std::int64_t>(one.size())}) + "\n");
+  EXPECT_EQ(fixture::decode_gif(r.out).frames.size(), 2u);
+}
+
 // The screen fits every frame with --screen=fit, or takes the size given.
 TEST_F(AllFrames, Screen) {
   const std::string big = dir_.write(

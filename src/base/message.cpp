@@ -123,9 +123,9 @@ std::string frame_warning(const Message& m) {
                           .c_str());
     case Kind::DamagedCode:
       return format(
-          "Image data of %s is damaged at byte %lld of %s: code %lld names no entry "
-          "(the next is %lld); decoders will show the image cut short there",
-          s, n(m, 0), m.subject.c_str(), n(m, 1), n(m, 2));
+          "Image data of %s is damaged at byte %lld of the file: code %lld names no entry yet "
+          "(the next to be defined is %lld); decoders will show the image cut short there",
+          s, n(m, 0), n(m, 1), n(m, 2));
     case Kind::DataEndsBeforeEndCode:
       return format("Image data of %s ends before its end code", s);
     case Kind::DataCutAfterEndCode:

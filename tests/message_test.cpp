@@ -1,0 +1,137 @@
+// The words of every message kind, as standard error shows them: the one
+// place where the texts themselves are checked.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "base/message.h"
+#include "support/messages.h"
+
+namespace {
+
+using fixture::message;
+using Kind = zoetrix::MessageKind;
+
+zoetrix::Message with(zoetrix::Message m, const std::string& detail,
+                      const std::string& allowed = {}) {
+  m.detail = detail;
+  m.allowed = allowed;
+  return m;
+}
+
+zoetrix::Message of_frame(zoetrix::Message m, std::size_t frame, std::size_t more = 0) {
+  m.frame = frame;
+  m.more_frames = more;
+  return m;
+}
+
+TEST(Messages, EveryKindHasItsWords) {
+  const struct {
+    zoetrix::Message message;
+    const char* words;
+    int status;
+  } cases[] = {
+      {message(Kind::CannotOpenInput, "a.gif"), "Can't open a.gif for reading.", 1},
+      {message(Kind::NotAGif, "a.gif"), "a.gif is not a GIF file", 1},
+      {message(Kind::UnexpectedEnd, "a.gif"), "a.gif: GIF_Read_Header: Unexpected End of File", 1},
+      {message(Kind::HoldsNoImage, "a.gif"),
+       "a.gif holds no image: its trailer comes before any image; leave it out", 1},
+      {of_frame(message(Kind::DataCutShort, "a.gif"), 3), "a.gif#3: EOF in data stream", 1},
+      {message(Kind::CodeSizeTooLarge, "a.gif", {13}),
+       "LZW minimum code size 13 of a.gif is above 12", 1},
+      {message(Kind::ChainTooLong, "a.gif", {4101, 6}), "a.gif: Error: Sending i=4101 index=6", 1},
+      {with(message(Kind::CannotWrite, "o.gif"), "No space left on device"),
+       "Can't write to o.gif: No space left on device", 1},
+      {with(message(Kind::CannotCreate, "d/o.gif"), "No such file or directory"),
+       "Can't create d/o.gif: No such file or directory; check that its directory exists and "
+       "can be written to",
+       1},
+      {message(Kind::OutputIsDirectory, "frames"),
+       "frames is a directory; give -o the name of a file, for example -o frames/anim.gif", 1},
+      {with(message(Kind::OutputNotWritable, "o.gif"), "Permission denied"),
+       "Not replacing o.gif: it cannot be written to (Permission denied); make it writable or "
+       "give -o another name",
+       1},
+      {with(message(Kind::OutputInPlaceIsInput, "o.gif"), "Permission denied"),
+       "Not writing o.gif: it is also an input, and its directory cannot hold a temporary file "
+       "(Permission denied), so writing it in place would destroy it before it is read; give -o "
+       "another name",
+       1},
+      {with(message(Kind::BadOption, "-d9"), "the disposal 9 is too large", "a disposal is 0 to 7"),
+       "Bad option -d9: the disposal 9 is too large; a disposal is 0 to 7; see zoetrix --help", 1},
+      {message(Kind::UnknownOption, "-x"),
+       "Unknown option -x: the options are listed below; a file name that begins with '-' can be "
+       "given as ./-x",
+       1},
+      {message(Kind::NothingToMerge),
+       "Nothing to merge: the command line names no GIF file; name the files after the options, "
+       "for example: zoetrix -100 *.gif > anim.gif",
+       1},
+      {message(Kind::StandardInputTwice),
+       "Standard input (-) is named more than once; it can be read only once", 1},
+      {message(Kind::OutputIsTerminal),
+       "Not writing GIF data to a terminal; redirect standard output or give -o FILE, for "
+       "example: zoetrix *.gif > anim.gif or zoetrix *.gif -o anim.gif",
+       1},
+      {message(Kind::FitCannotLookAhead),
+       "--screen=fit cannot look ahead into standard input; give the size instead, for example "
+       "--screen=640x480",
+       1},
+      {message(Kind::ResponseFileUnreadable, "l.lst"), "Cannot read response file l.lst", 255},
+      {message(Kind::OutOfMemoryExpanding), "Out of memory while expanding wildcards", 255},
+      {message(Kind::OutOfMemoryReadingList), "Out of memory while reading response file", 255},
+      {message(Kind::TransparentWithoutTable, "a.gif"),
+       "a.gif: Transparent not matched, no colour table, col #0 used now", 0},
+      {of_frame(message(Kind::TransparentInexact, "a.gif", {1, 255, 255, 255}), 0, 4),
+       "a.gif#0: Transparent not matched fully, col #1 (255,255,255) used now (and in 4 more "
+       "frames of a.gif)",
+       0},
+      {message(Kind::CodeOutOfRange, "a.gif", {0x1f40, 0x1000, 0x1fff, 13}),
+       "a.gif: Error! in stream=1f40 \nCLEAR=1000 INCSIZE=1fff EOI=1001 code_size=d ", 0},
+      {message(Kind::DamagedCode, "a.gif", {32, 7, 6}),
+       "Image data of a.gif is damaged at byte 32 of the file: code 7 names no entry yet (the "
+       "next to be defined is 6); decoders will show the image cut short there",
+       0},
+      {message(Kind::DataEndsBeforeEndCode, "a.gif"),
+       "Image data of a.gif ends before its end code", 0},
+      {of_frame(message(Kind::DataCutAfterEndCode, "a.gif"), 2),
+       "Image data of a.gif#2 is cut short after its end code; block closed", 0},
+      {message(Kind::MoreThanOneImage, "a.gif"),
+       "a.gif holds more than one image; only its first image is merged (-a merges them all)", 0},
+      {of_frame(message(Kind::FrameOutsideScreen, "b.gif", {1, 2, 0, 0, 2, 1}), 1, 1),
+       "Frame of b.gif#1 is 1x2 at 0,0 and reaches outside the 2x1 screen; viewers cut it off "
+       "(--screen=fit makes room) (and in 1 more frame of b.gif)",
+       0},
+      {message(Kind::StrayBytesSkipped, "a.gif", {1, 19}),
+       "Skipped 1 stray byte between the blocks of a.gif, the first at byte 19", 0},
+      {message(Kind::StrayBytesEndFrames, "a.gif", {900}),
+       "Stray bytes at byte 900 of a.gif end its frames; what follows is left out", 0},
+      {message(Kind::LoopAfterFirstFile, "-l0"),
+       "-l0 stands after the first file and has no effect; a loop count must come before the "
+       "first file",
+       0},
+      {message(Kind::OptionAfterLastFile, "-5"),
+       "-5 stands after the last file and has no effect; an option applies to the files named "
+       "after it",
+       0},
+      {message(Kind::LeavingOutOutput, "anim.gif"),
+       "Leaving out anim.gif: it is the file the animation is being written to", 0},
+      {with(message(Kind::WrittenInPlace, "o.gif"), "Permission denied"),
+       "o.gif is written in place, not replaced as a whole: its directory cannot hold a "
+       "temporary file (Permission denied); a run that fails leaves it incomplete",
+       0},
+  };
+  std::set<Kind> seen;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(zoetrix::kind_name(c.message.kind));
+    EXPECT_EQ(zoetrix::wording(c.message), std::string(c.words) + "\n");
+    EXPECT_EQ(zoetrix::exit_status(c.message.kind), c.status);
+    EXPECT_EQ(zoetrix::is_error(c.message.kind), c.status != 0);
+    seen.insert(c.message.kind);
+  }
+  // Every kind there is has a row.
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(Kind::WrittenInPlace) + 1);
+}
+
+}  // namespace
