@@ -72,9 +72,12 @@ TEST(InstallManPage, HasTheUsualSectionsAndEveryOption) {
         "\n.BI \\- delay\n", "\n\\fB\\-\\fIr\\fB,\\fIg\\fB,\\fIb\\fR\n", "\n.BI \\-l loops\n",
         "\n.BI \\-d disposal\n", "\n.B \\-\\-help\n", "\n.B \\-\\-version\n",
         // The options for the whole run.
-        "\n\\fB\\-o\\fR \\fIfile\\fR, \\fB\\-\\-output=\\fIfile\\fR\n",
+        "\n\\fB\\-o\\fR \\fIfile\\fR, \\fB\\-o\\fIfile\\fR, \\fB\\-\\-output=\\fIfile\\fR, "
+        "\\fB\\-\\-output\\fR \\fIfile\\fR\n",
         "\n.BR \\-q \", \" \\-\\-quiet\n", "\n.BR \\-a \", \" \\-\\-all\\-frames\n",
-        "\n.B \\-\\-screen=fit\n", "\n.BI \\-\\-screen= W x H\n", "\n.B \\-\\-share\\-palette\n"}) {
+        "\n\\fB\\-\\-screen=fit\\fR, \\fB\\-\\-screen fit\\fR\n",
+        "\n\\fB\\-\\-screen=\\fIW\\fBx\\fIH\\fR, \\fB\\-\\-screen\\fR \\fIW\\fBx\\fIH\\fR\n",
+        "\n.B \\-\\-share\\-palette\n", "\n.B \\-\\-\n"}) {
     EXPECT_NE(text.find(needle), Bytes::npos) << "missing: " << needle;
   }
 }
