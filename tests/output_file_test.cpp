@@ -66,6 +66,7 @@ TEST_F(OutputFile, FifoIsWrittenAsItIs) {
 }
 
 TEST_F(OutputFile, DeviceIsWrittenAsItIs) {
+  if (!fs::is_character_file("/dev/null")) GTEST_SKIP() << "/dev/null is no device here";
   const auto r = run({a_, a_, "-o", "/dev/null"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(fs::is_character_file("/dev/null"));

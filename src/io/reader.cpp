@@ -28,12 +28,17 @@ void Reader::forward() {
   mark_ = pos_;
 }
 
+Reader::Reader(ByteSource& source, std::string_view name, std::uint8_t* buf, std::size_t capacity)
+    : Reader(-1, name, buf, capacity) {
+  source_ = &source;
+}
+
 bool Reader::refill() {
   forward();
-  if (fd_ < 0 || error_ != 0) return false;
+  if ((fd_ < 0 && source_ == nullptr) || error_ != 0) return false;
   std::ptrdiff_t n;
   do {
-    n = read_some(fd_, buf_, capacity_);
+    n = source_ != nullptr ? source_->read(buf_, capacity_) : read_some(fd_, buf_, capacity_);
   } while (n < 0 && errno == EINTR);
   if (n <= 0) {
     if (n < 0) error_ = errno;

@@ -16,12 +16,24 @@
 
 namespace zoetrix {
 
+// Where a reader's bytes come from when they come neither from a descriptor
+// nor from memory: a program's own function, for one.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Reads up to `n` bytes into `buf`: how many, 0 at the end, or -1 with
+  // errno set.
+  virtual std::ptrdiff_t read(std::uint8_t* buf, std::size_t n) = 0;
+};
+
 class Reader {
  public:
   // Reads from `fd`, which the caller owns, through `buf` of `capacity` bytes.
   Reader(int fd, std::string_view name, std::uint8_t* buf, std::size_t capacity);
   // Reads the bytes of `data`, which must outlive the reader.
   Reader(std::string_view data, std::string_view name);
+  // Reads from `source`, which must outlive the reader, through `buf`.
+  Reader(ByteSource& source, std::string_view name, std::uint8_t* buf, std::size_t capacity);
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 
@@ -74,6 +86,7 @@ class Reader {
   const std::uint8_t* start_ = nullptr;  // where the buffered bytes begin
   std::uint64_t start_offset_ = 0;       // the input's offset of start_
   Writer* tee_ = nullptr;
+  ByteSource* source_ = nullptr;
   int fd_ = -1;
   std::uint8_t* buf_ = nullptr;
   std::size_t capacity_ = 0;

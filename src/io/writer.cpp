@@ -18,6 +18,12 @@ Writer::Writer(int fd, bool report_errors, std::size_t capacity, std::string nam
 Writer::Writer(std::string* sink, std::size_t capacity)
     : sink_(sink), buf_(new std::uint8_t[capacity]), capacity_(capacity) {}
 
+Writer::Writer(ByteSink* sink, std::string name, std::size_t capacity)
+    : name_(std::move(name)),
+      byte_sink_(sink),
+      buf_(new std::uint8_t[capacity]),
+      capacity_(capacity) {}
+
 void Writer::flush() {
   drain();
 }
@@ -50,6 +56,25 @@ void Writer::emit(const std::uint8_t* head, std::size_t head_size, const std::ui
     if (tail_size > 0) sink_->append(reinterpret_cast<const char*>(tail), tail_size);
     return;
   }
+  if (byte_sink_ != nullptr) {
+    if ((head_size > 0 && !byte_sink_->take(head, head_size)) ||
+        (tail_size > 0 && !byte_sink_->take(tail, tail_size))) {
+      fail(EIO);
+    }
+    return;
+  }
+  emit_to_descriptor(head, head_size, tail, tail_size);
+}
+
+void Writer::fail(int error) {
+  failed_ = true;
+  Message message{MessageKind::CannotWrite, name_};
+  message.detail = error_words(error);
+  stop_run(std::move(message));
+}
+
+void Writer::emit_to_descriptor(const std::uint8_t* head, std::size_t head_size,
+                                const std::uint8_t* tail, std::size_t tail_size) {
   struct Part {
     const std::uint8_t* data;
     std::size_t size;
@@ -63,12 +88,12 @@ void Writer::emit(const std::uint8_t* head, std::size_t head_size, const std::ui
         fd_, part->data, part->size, second ? second->data : nullptr, second ? second->size : 0);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
-      failed_ = true;
-      if (!report_errors_) return;
-      const int e = w < 0 ? errno : EIO;
-      Message message{MessageKind::CannotWrite, name_};
-      message.detail = error_words(e);
-      stop_run(std::move(message));
+      const int error = w < 0 ? errno : EIO;
+      if (!report_errors_) {
+        failed_ = true;
+        return;
+      }
+      fail(error);
     }
     // Past what was written: whole parts, then into the part it stopped in.
     auto written = static_cast<std::size_t>(w);

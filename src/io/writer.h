@@ -18,6 +18,15 @@
 
 namespace zoetrix {
 
+// Where a writer's bytes go when they go neither to a descriptor nor to a
+// string: a program's own function, for one.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  // Takes `size` bytes; false when it cannot.
+  virtual bool take(const std::uint8_t* data, std::size_t size) = 0;
+};
+
 class Writer {
  public:
   // Writes to `fd`. With `report_errors` false a failing sink is silently
@@ -28,6 +37,8 @@ class Writer {
                   std::string name = "standard output");
   // Appends to `*sink`.
   explicit Writer(std::string* sink, std::size_t capacity = 1 << 12);
+  // Hands the bytes to `sink`; a failure is reported as one of `name`.
+  Writer(ByteSink* sink, std::string name, std::size_t capacity = 1 << 17);
   ~Writer() = default;
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
@@ -62,10 +73,14 @@ class Writer {
   // Hands `head` and then `tail` to the sink.
   void emit(const std::uint8_t* head, std::size_t head_size, const std::uint8_t* tail = nullptr,
             std::size_t tail_size = 0);
+  void emit_to_descriptor(const std::uint8_t* head, std::size_t head_size, const std::uint8_t* tail,
+                          std::size_t tail_size);
+  [[noreturn]] void fail(int error);
 
   int fd_ = -1;
   std::string name_;
   std::string* sink_ = nullptr;
+  ByteSink* byte_sink_ = nullptr;
   bool report_errors_ = true;
   bool failed_ = false;
   // Not cleared when made: only the bytes before pos_ are ever read.

@@ -14,6 +14,7 @@
 #include "base/utf16.h"
 #include "fixtures/gif_fixture.h"
 #include "support/cli.h"
+#include "support/messages.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ TEST_F(WindowsCommandLine, OutputRedirectedByCmdIsNoInput) {
   EXPECT_EQ(fixture::read_file(dir_.path() + "/anim.gif"), kMergedAB);
   const Lines lines = fixture::lines_after_banner(fixture::fold_crlf(r.err));
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], "Leaving out anim.gif: it is the file the animation is being written to");
+  EXPECT_EQ(lines[0], fixture::line_of(zoetrix::MessageKind::LeavingOutOutput, "anim.gif"));
   EXPECT_EQ(merged_names(fixture::fold_crlf(r.err)), (Lines{"a.gif", "b.gif"}));
 }
 
@@ -140,9 +141,34 @@ TEST_F(WindowsCommandLine, OutputFileReplacedWhole) {
   EXPECT_EQ(files_in(dir_.path()), (Lines{"a.gif", "anim.gif", "b.gif"}));
   const auto failed = fixture::zoetrix({"-q", "-o", out, a_, "missing.gif"});
   EXPECT_EQ(failed.status, 1);
-  EXPECT_EQ(failed.err, "Can't open missing.gif for reading.\n");
+  EXPECT_EQ(failed.err,
+            fixture::line_of(zoetrix::MessageKind::CannotOpenInput, "missing.gif") + "\n");
   EXPECT_EQ(fixture::read_file(out), kMergedAB);
   EXPECT_EQ(files_in(dir_.path()), (Lines{"a.gif", "anim.gif", "b.gif"}));
+}
+
+// The devices NUL and CON are written directly, never replaced by a file
+// (under Wine, NUL is /dev/null). Wine without a console has no CON to write
+// to: that is said as a write error, and no file is made.
+TEST_F(WindowsCommandLine, OutputToDevices) {
+  if (!fs::is_character_file("/dev/null")) GTEST_SKIP() << "/dev/null is no device here";
+  const auto null = fixture::zoetrix({"-q", "-o", "NUL", a_, a_});
+  EXPECT_EQ(null.status, 0) << null.err;
+  EXPECT_EQ(null.out, "");
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  const auto console = run_in_cmd(dir_.path(), "zoetrix -q a.gif -o CON");
+  if (console.status != 0) {
+    EXPECT_EQ(fixture::fold_crlf(console.err).rfind("Can't write to CON: ", 0), 0u) << console.err;
+  }
+  EXPECT_EQ(files_in(dir_.path()), (Lines{"a.gif", "b.gif", "run.cmd"}));
+}
+
+// /? asks for the help, as Windows programs have it.
+TEST_F(WindowsCommandLine, SlashQuestionMarkShowsTheHelp) {
+  const auto help = fixture::zoetrix({"/?"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, fixture::zoetrix({"--help"}).out);
+  EXPECT_EQ(help.err, "");
 }
 
 // Paths with drive letters and backslashes: a found name joins the

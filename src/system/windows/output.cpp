@@ -43,6 +43,21 @@ void fill_in(std::string& path, unsigned attempt) {
   }
 }
 
+// Whether the last part of `path` is one of the names Windows keeps for its
+// devices in every folder: NUL, CON, PRN, AUX, COM1 to COM9 and LPT1 to LPT9,
+// in any letter case and with any extension.
+bool is_device_name(const std::string& path) {
+  const std::size_t start = path.find_last_of("\\/:") + 1;
+  std::string name = path.substr(start, path.find('.', start) - start);
+  for (char& c : name)
+    c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  while (!name.empty() && (name.back() == ' '))
+    name.pop_back();
+  if (name == "NUL" || name == "CON" || name == "PRN" || name == "AUX") return true;
+  return name.size() == 4 && (name.rfind("COM", 0) == 0 || name.rfind("LPT", 0) == 0) &&
+         name[3] >= '1' && name[3] <= '9';
+}
+
 bool set_delete_on_close(int fd, bool remove) {
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = remove ? TRUE : FALSE;
@@ -55,6 +70,10 @@ bool set_delete_on_close(int fd, bool remove) {
 OutputPath look_at_output(const std::string& path) {
   OutputPath out;
   out.target = path;
+  if (is_device_name(path)) {
+    out.kind = OutputPath::Kind::Device;
+    return out;
+  }
   const std::wstring wide = wide_path(path);
   const HANDLE h = CreateFileW(wide.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);

@@ -1,0 +1,197 @@
+/* zoetrix: GIF files into one animated GIF89a, without decoding a pixel.
+ *
+ * Each input's colour tables and compressed image data are copied byte for
+ * byte; the LZW codes are followed only to learn where an image's data ends.
+ * The merge writes the blocks that make the frames an animation: a graphic
+ * control block per frame (delay, disposal, transparent colour) and, on
+ * request, a loop block.
+ *
+ * Use: fill a zoetrix_options (after zoetrix_options_init), create a merge
+ * with a sink for the output, add inputs one at a time (from memory or from
+ * a read callback), each with its own zoetrix_input_options, then finish and
+ * free. Every call that can fail returns a zoetrix_kind: ZOETRIX_OK, or the
+ * kind of the error, whose words (the same the command-line program prints)
+ * zoetrix_merge_message gives. Nothing here exits or aborts, and nothing is
+ * global: separate merges may run on separate threads.
+ *
+ * Usable from C99 and C++. See docs/api.md for every function and a complete
+ * example program.
+ */
+#ifndef ZOETRIX_H
+#define ZOETRIX_H
+
+#include <stddef.h>
+
+#if defined(_WIN32) && defined(ZOETRIX_SHARED)
+#if defined(ZOETRIX_BUILDING)
+#define ZOETRIX_API __declspec(dllexport)
+#else
+#define ZOETRIX_API __declspec(dllimport)
+#endif
+#elif defined(__GNUC__) || defined(__clang__)
+#define ZOETRIX_API __attribute__((visibility("default")))
+#else
+#define ZOETRIX_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define ZOETRIX_VERSION_MAJOR 1
+#define ZOETRIX_VERSION_MINOR 32
+#define ZOETRIX_VERSION_PATCH 0
+/* 10000 * major + 100 * minor + patch: 13200 for 1.32.0. */
+#define ZOETRIX_VERSION_NUMBER \
+  (ZOETRIX_VERSION_MAJOR * 10000 + ZOETRIX_VERSION_MINOR * 100 + ZOETRIX_VERSION_PATCH)
+#define ZOETRIX_VERSION_STRING "1.32"
+
+/* The version of the library that runs, which may be newer than the header
+ * a program was built with. */
+ZOETRIX_API unsigned zoetrix_version_number(void);
+ZOETRIX_API const char* zoetrix_version_string(void);
+
+/* What a call returns, and what a warning is. The values stay as they are
+ * from one version to the next; new kinds are added at the end. */
+typedef enum zoetrix_kind {
+  ZOETRIX_OK = 0,
+  /* Errors about an input: the merge cannot go on. */
+  ZOETRIX_ERROR_CANNOT_OPEN_INPUT = 1, /* a read callback failed */
+  ZOETRIX_ERROR_NOT_A_GIF = 2,
+  ZOETRIX_ERROR_UNEXPECTED_END = 3, /* inside the header, before an image */
+  ZOETRIX_ERROR_HOLDS_NO_IMAGE = 4, /* a GIF with no image at all */
+  ZOETRIX_ERROR_DATA_CUT_SHORT = 5, /* inside image data */
+  ZOETRIX_ERROR_CODE_SIZE_TOO_LARGE = 6,
+  ZOETRIX_ERROR_CHAIN_TOO_LONG = 7, /* corrupt LZW data */
+  /* Errors about the output. */
+  ZOETRIX_ERROR_CANNOT_WRITE = 8, /* the write callback failed */
+  /* Errors of the caller. */
+  ZOETRIX_ERROR_INVALID_ARGUMENT = 20, /* a NULL merge or data, a value out of range */
+  ZOETRIX_ERROR_OUT_OF_MEMORY = 21,
+  ZOETRIX_ERROR_MERGE_ENDED = 22,      /* a call after zoetrix_merge_finish or an error */
+  ZOETRIX_ERROR_NOTHING_TO_MERGE = 23, /* finish with no input added */
+  /* Warnings: the merge goes on. */
+  ZOETRIX_WARNING_TRANSPARENT_WITHOUT_TABLE = 100,
+  ZOETRIX_WARNING_TRANSPARENT_INEXACT = 101,
+  ZOETRIX_WARNING_CODE_OUT_OF_RANGE = 102,
+  ZOETRIX_WARNING_DAMAGED_CODE = 103,
+  ZOETRIX_WARNING_DATA_ENDS_BEFORE_END_CODE = 104,
+  ZOETRIX_WARNING_DATA_CUT_AFTER_END_CODE = 105,
+  ZOETRIX_WARNING_MORE_THAN_ONE_IMAGE = 106,
+  ZOETRIX_WARNING_FRAME_OUTSIDE_SCREEN = 107,
+  ZOETRIX_WARNING_STRAY_BYTES_SKIPPED = 108,
+  ZOETRIX_WARNING_STRAY_BYTES_END_FRAMES = 109
+} zoetrix_kind;
+
+/* A short stable name of a kind, as scripts match it: "not-a-gif",
+ * "damaged-code", ...; "ok" for ZOETRIX_OK, NULL for a value that is no
+ * kind. */
+ZOETRIX_API const char* zoetrix_kind_name(int kind);
+
+/* Whether `kind` is an error (not ZOETRIX_OK and not a warning). */
+ZOETRIX_API int zoetrix_is_error(int kind);
+
+/* Receives the output as it is produced: `size` bytes at `data`. Returns 0
+ * when they were taken, anything else when they could not be (the merge then
+ * ends with ZOETRIX_ERROR_CANNOT_WRITE). */
+typedef int (*zoetrix_write_fn)(void* context, const unsigned char* data, size_t size);
+
+/* Fills `buffer` with up to `capacity` bytes of an input. Returns how many,
+ * 0 at its end, or a negative number when it cannot be read. */
+typedef long (*zoetrix_read_fn)(void* context, unsigned char* buffer, size_t capacity);
+
+/* Receives each warning: its kind, its words (one line, ending in a line
+ * feed; two for ZOETRIX_WARNING_CODE_OUT_OF_RANGE) and the index of the input
+ * it is about (counted from 0 in the order added), or -1. */
+typedef void (*zoetrix_warning_fn)(void* context, zoetrix_kind kind, const char* message,
+                                   int input);
+
+enum zoetrix_screen {
+  ZOETRIX_SCREEN_FIRST = 0, /* the first input's logical screen (default) */
+  ZOETRIX_SCREEN_FIT = 1,   /* just large enough for every frame */
+  ZOETRIX_SCREEN_SIZE = 2   /* screen_width by screen_height */
+};
+
+/* How the whole merge is done; zoetrix_options_init sets the defaults. */
+typedef struct zoetrix_options {
+  /* 0 loops for ever, 1 to 65535 that many times; -1 (default) writes no loop
+   * block: the animation plays once (with all_frames, the first loop count
+   * the inputs hold is kept). */
+  int loop_count;
+  /* Non-zero: every image of every input becomes a frame (default 0: the
+   * first image of each). */
+  int all_frames;
+  /* Non-zero: a frame's colour table equal to the global one is left out. */
+  int share_palette;
+  int screen;                           /* enum zoetrix_screen */
+  unsigned screen_width, screen_height; /* 1 to 65535, with ZOETRIX_SCREEN_SIZE */
+  /* Where warnings go; NULL keeps them in the merge (zoetrix_merge_warning). */
+  zoetrix_warning_fn on_warning;
+  void* warning_context;
+} zoetrix_options;
+
+ZOETRIX_API void zoetrix_options_init(zoetrix_options* options);
+
+/* How one input becomes frames; zoetrix_input_options_init sets the
+ * defaults, which are the command line's. */
+typedef struct zoetrix_input_options {
+  /* Hundredths of a second, 0 to 65535; -1 (default): 50, or with
+   * all_frames each frame's own. */
+  int delay;
+  /* 0 to 7; -1 (default): 2, or with all_frames each frame's own. */
+  int disposal;
+  /* 0xRRGGBB: the colour nearest to it in the table each frame is drawn
+   * with is made transparent; -1 (default): the input's own, if any. */
+  long transparent_colour;
+} zoetrix_input_options;
+
+ZOETRIX_API void zoetrix_input_options_init(zoetrix_input_options* options);
+
+typedef struct zoetrix_merge zoetrix_merge;
+
+/* A new merge writing to `write` (with `write_context`), or, with `write`
+ * NULL, keeping the output for zoetrix_merge_output. `options` may be NULL
+ * for the defaults. NULL when out of memory or an option is out of range. */
+ZOETRIX_API zoetrix_merge* zoetrix_merge_create(const zoetrix_options* options,
+                                                zoetrix_write_fn write, void* write_context);
+
+/* Adds the GIF of `size` bytes at `data` as the next frames; `name` is how
+ * messages call it (NULL: "input N"), `options` may be NULL. The bytes are
+ * read during the call, unless the merge looks ahead (ZOETRIX_SCREEN_FIT, or
+ * all_frames without a loop count), which keeps a copy until finish. */
+ZOETRIX_API zoetrix_kind zoetrix_merge_add_memory(zoetrix_merge* merge, const void* data,
+                                                  size_t size, const char* name,
+                                                  const zoetrix_input_options* options);
+
+/* The same for a GIF read through `read` (with `context`), to its end. */
+ZOETRIX_API zoetrix_kind zoetrix_merge_add_reader(zoetrix_merge* merge, zoetrix_read_fn read,
+                                                  void* context, const char* name,
+                                                  const zoetrix_input_options* options);
+
+/* Ends the animation with its trailer (and, when the merge looks ahead,
+ * writes all of it now). */
+ZOETRIX_API zoetrix_kind zoetrix_merge_finish(zoetrix_merge* merge);
+
+/* The words of the last error, as the command-line program prints them
+ * (one line, ending in a line feed); "" when there was none. Valid until the
+ * next call on the merge. */
+ZOETRIX_API const char* zoetrix_merge_message(const zoetrix_merge* merge);
+
+/* The index of the input the last error is about, or -1. */
+ZOETRIX_API int zoetrix_merge_error_input(const zoetrix_merge* merge);
+
+/* The output so far, of a merge made without a write callback. */
+ZOETRIX_API const unsigned char* zoetrix_merge_output(const zoetrix_merge* merge, size_t* size);
+
+/* The warnings kept by a merge made without a warning callback. */
+ZOETRIX_API size_t zoetrix_merge_warning_count(const zoetrix_merge* merge);
+ZOETRIX_API const char* zoetrix_merge_warning(const zoetrix_merge* merge, size_t index,
+                                              zoetrix_kind* kind, int* input);
+
+ZOETRIX_API void zoetrix_merge_free(zoetrix_merge* merge);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZOETRIX_H */
