@@ -1,0 +1,312 @@
+// The ways of merging GIF files into one animation that are timed.
+//
+// Each peer has `load(ctx)`, called once before any timing, which returns
+// { prepare, merge, notes }: `prepare(files)` turns the in-memory files into
+// the input form the peer takes (outside the timed part), and
+// `merge(prepared)` does the whole job and resolves to the animation's bytes.
+// A peer that cannot do the job throws a NotRunnable with the reason; that is
+// reported, never replaced by a figure.
+
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { dirname, join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+// gifenc's entry point for Node is CommonJS that Node cannot list named
+// exports of: `import { GIFEncoder } from 'gifenc'`, as its README writes
+// it, fails with "Named export 'GIFEncoder' not found".
+import gifenc from 'gifenc';
+import omggif from 'omggif';
+
+const { GIFEncoder, applyPalette, quantize } = gifenc;
+const { GifReader } = omggif;
+const require = createRequire(import.meta.url);
+
+export class NotRunnable extends Error {}
+export class NotGiven extends Error {}
+
+/** The version in a package's package.json, found next to its entry point. */
+export function packageVersion(name) {
+  let dir = dirname(require.resolve(name));
+  for (;;) {
+    try {
+      const pkg = JSON.parse(readFileSync(join(dir, 'package.json'), 'utf8'));
+      if (pkg.name === name) return pkg.version;
+    } catch {
+      // no package.json here: look one folder up
+    }
+    const up = dirname(dir);
+    if (up === dir) return 'unknown';
+    dir = up;
+  }
+}
+
+// ---------------------------------------------------------------- omggif + gifenc
+
+// A GIF frame's pixels are indices into a colour table; omggif only hands
+// them out as RGBA, so the frame's own table is turned back into a lookup
+// from colour to index. Every opaque pixel's colour comes from that table,
+// so the lookup finds each one exactly (where the table holds a colour twice
+// it finds the first, which shows the same). Pixels omggif left at alpha 0
+// are the frame's transparent index.
+function rgbaToOwnIndices(rgba, palette, transparentIndex, what) {
+  const SLOTS = 1024; // at least four times the 256 colours a table may hold
+  const keys = new Int32Array(SLOTS).fill(-1);
+  const values = new Uint8Array(SLOTS);
+  const slot = (key) => Math.imul(key, 0x9e3779b1) >>> 22;
+  for (let i = 0; i < palette.length; i++) {
+    const [r, g, b] = palette[i];
+    const key = r | (g << 8) | (b << 16);
+    let s = slot(key);
+    while (keys[s] !== -1 && keys[s] !== key) s = (s + 1) & (SLOTS - 1);
+    if (keys[s] === -1) {
+      keys[s] = key;
+      values[s] = i;
+    }
+  }
+  const px = new Uint32Array(rgba.buffer, rgba.byteOffset, rgba.length / 4);
+  const out = new Uint8Array(px.length);
+  let lastPixel = -1;
+  let lastIndex = 0;
+  for (let p = 0; p < px.length; p++) {
+    const v = px[p];
+    if (v !== lastPixel) {
+      lastPixel = v;
+      if (v >>> 24 === 0) {
+        lastIndex = transparentIndex;
+      } else {
+        const key = v & 0xffffff;
+        let s = slot(key);
+        while (keys[s] !== key) {
+          if (keys[s] === -1) throw new Error(`${what}: pixel ${p} has a colour its table does not hold`);
+          s = (s + 1) & (SLOTS - 1);
+        }
+        lastIndex = values[s];
+      }
+    }
+    out[p] = lastIndex;
+  }
+  return out;
+}
+
+function decodeFirstFrame(file) {
+  const reader = new GifReader(file.bytes);
+  const info = reader.frameInfo(0);
+  const rgba = new Uint8Array(reader.width * reader.height * 4);
+  reader.decodeAndBlitFrameRGBA(0, rgba);
+  return { reader, info, rgba };
+}
+
+// gifenc writes every frame at 0,0 and takes the first frame's size as the
+// logical screen, so a frame has to fill its file's screen to be carried
+// over as it is.
+function requireFullScreen(file, reader, info) {
+  if (info.x !== 0 || info.y !== 0 || info.width !== reader.width || info.height !== reader.height) {
+    throw new Error(`${file.name}: its image (${info.width}x${info.height} at ${info.x},${info.y}) does not fill its ${reader.width}x${reader.height} screen; gifenc writes each frame at 0,0`);
+  }
+}
+
+const omggifGifencOwn = {
+  id: 'gifenc-own-palette',
+  label: 'omggif + gifenc, own palette',
+  how: "omggif decodes each file's first image to RGBA; each pixel is mapped back to its index in the frame's own colour table; gifenc LZW-encodes the indices with that table (the first as the global table, the others as local tables)",
+  lossless: true,
+  async load({ delayCs, loop }) {
+    return {
+      notes: [
+        "gifenc's applyPalette() is not used: it finds colours through a 16-bit (RGB565) cache, so two table colours that share a cache slot come out as one; the exact lookup here keeps every pixel.",
+      ],
+      prepare: (files) => files,
+      async merge(files) {
+        const enc = GIFEncoder();
+        for (const f of files) {
+          const { reader, info, rgba } = decodeFirstFrame(f);
+          requireFullScreen(f, reader, info);
+          const palette = [];
+          const table = f.bytes;
+          for (let i = 0; i < info.palette_size; i++) {
+            const o = info.palette_offset + 3 * i;
+            palette.push([table[o], table[o + 1], table[o + 2]]);
+          }
+          const transparent = info.transparent_index !== null;
+          const index = rgbaToOwnIndices(rgba, palette, transparent ? info.transparent_index : 0, f.name);
+          enc.writeFrame(index, reader.width, reader.height, {
+            palette,
+            delay: delayCs * 10, // gifenc takes milliseconds
+            repeat: loop,
+            transparent,
+            transparentIndex: transparent ? info.transparent_index : 0,
+          });
+        }
+        enc.finish();
+        return enc.bytesView();
+      },
+    };
+  },
+};
+
+const omggifGifencQuantize = {
+  id: 'gifenc-quantize',
+  label: 'omggif + gifenc, quantize',
+  how: "omggif decodes each file's first image to RGBA; gifenc's quantize(rgba, 256) and applyPalette(rgba, palette) make new indices and a new table per frame, as gifenc's README shows; gifenc encodes them",
+  lossless: false,
+  async load({ delayCs, loop }) {
+    return {
+      notes: ['Re-quantises every frame: the colours change (lossy), as with any decode-and-encode path that does not keep the tables.'],
+      prepare: (files) => files,
+      async merge(files) {
+        const enc = GIFEncoder();
+        for (const f of files) {
+          const { reader, rgba } = decodeFirstFrame(f);
+          const palette = quantize(rgba, 256);
+          const index = applyPalette(rgba, palette);
+          enc.writeFrame(index, reader.width, reader.height, { palette, delay: delayCs * 10, repeat: loop });
+        }
+        enc.finish();
+        return enc.bytesView();
+      },
+    };
+  },
+};
+
+// ---------------------------------------------------------------- gifsicle in wasm
+
+// The gifsicle command line for the job, after the options that say where
+// the files are: every input's frames, one animation, looping forever, each
+// frame waiting delayCs hundredths of a second.
+function gifsicleArgs(names, delayCs, loop) {
+  return ['--merge', loop === 0 ? '--loopcount=forever' : `--loopcount=${loop}`, `--delay=${delayCs}`, ...names];
+}
+
+// gifsicle-wasm-browser runs gifsicle in a Web Worker made from a Blob URL
+// (`new Worker(URL.createObjectURL(blob))`) and checks its inputs with
+// `instanceof Element`: neither Worker nor Element exists in Node.
+function gifsicleWasmBrowser({ shim }) {
+  return {
+    id: shim ? 'gifsicle-wasm-browser-shim' : 'gifsicle-wasm-browser',
+    cause: shim
+      ? undefined
+      : 'run() starts its gifsicle in `new Worker(URL.createObjectURL(new Blob([source])))`, and Node has no Web Worker (nor the `Element` its input check tests with `instanceof`). The ReferenceError is thrown inside `new Promise(async ...)`, so the promise run() returns never settles: the caller\'s `await` waits for ever, and Node, by default, ends the process on the unhandled rejection.',
+    label: shim ? 'gifsicle-wasm-browser, with a Worker shim' : 'gifsicle-wasm-browser, as published',
+    how: shim
+      ? 'gifsicle.run() with the frames as ArrayBuffers and `--merge --loopcount=forever --delay=10 f0001.gif ... -o /out/out.gif`; in this process only, a Web Worker stand-in built on node:worker_threads and an empty Element class are put on globalThis first (lib/web-worker-shim.mjs)'
+      : 'gifsicle.run() with the frames as ArrayBuffers and `--merge --loopcount=forever --delay=10 f0001.gif ... -o /out/out.gif`, in plain Node',
+    lossless: true,
+    async load({ delayCs, loop }) {
+      if (shim) {
+        const { installWebWorkerShim } = await import('./web-worker-shim.mjs');
+        installWebWorkerShim();
+      }
+      const { default: gifsicle } = await import('gifsicle-wasm-browser');
+      return {
+        notes: shim
+          ? [
+              'Each run() starts a new worker thread, compiles the wasm module there and copies every input into it (structured clone); all of that is in the timed run, as it is what a caller of run() pays.',
+            ]
+          : [],
+        // The package takes ArrayBuffer, Blob, File or a URL, not a
+        // Uint8Array: each file gets an ArrayBuffer of its own.
+        prepare: (files) =>
+          files.map((f) => ({ name: f.name, file: f.bytes.buffer.slice(f.bytes.byteOffset, f.bytes.byteOffset + f.bytes.length) })),
+        async merge(input) {
+          const command = [[...gifsicleArgs(input.map((i) => i.name), delayCs, loop), '-o', '/out/out.gif'].join(' ')];
+          const out = await gifsicle.run({ input, command });
+          if (!Array.isArray(out) || out.length !== 1) {
+            throw new Error(`gifsicle.run() resolved to ${out === null ? 'null (its worker failed)' : JSON.stringify(out)}, not one output file`);
+          }
+          return new Uint8Array(await out[0].arrayBuffer());
+        },
+      };
+    },
+  };
+}
+
+// @wasm-codecs/gifsicle's emscripten glue loads its .wasm with fetch() when
+// fetch exists, which it does in Node 18 and later; handed a file path,
+// Node's fetch rejects, and the glue's own unhandledRejection handler turns
+// that into an exception that ends the process. With fetch turned off
+// (`node --no-experimental-fetch`) it reads the file instead and runs.
+function wasmCodecsGifsicle({ noFetch }) {
+  return {
+    id: noFetch ? 'wasm-codecs-gifsicle-nofetch' : 'wasm-codecs-gifsicle',
+    cause: noFetch
+      ? undefined
+      : "Its emscripten glue loads gifsicle.wasm with fetch() whenever fetch and WebAssembly.instantiateStreaming exist, as they do in Node 18 and later; Node's fetch rejects a file path, and the glue's own `process.on('unhandledRejection', abort)` turns that into an uncaught exception, so the process ends (status 7) whatever the caller catches.",
+    label: noFetch ? '@wasm-codecs/gifsicle, node --no-experimental-fetch' : '@wasm-codecs/gifsicle',
+    how: noFetch
+      ? 'encode(buffer) of one frame, in Node started with --no-experimental-fetch, to see whether the package runs at all'
+      : 'encode(buffer) of one frame, in plain Node, to see whether the package runs at all',
+    lossless: true,
+    nodeFlags: noFetch ? ['--no-experimental-fetch'] : [],
+    async load({ files }) {
+      const { default: encode } = await import('@wasm-codecs/gifsicle');
+      const t0 = performance.now();
+      const out = await encode(Buffer.from(files[0].bytes));
+      const ms = performance.now() - t0;
+      const frames = new GifReader(new Uint8Array(out.buffer, out.byteOffset, out.length)).numFrames();
+      throw new NotRunnable(
+        'its API cannot express this job. It is encode(buffer, { optimizationLevel, interlaced, colors, width, height }): one GIF in, one out, with gifsicle run as ' +
+          '`--no-warnings --no-app-extensions --optimize=N [--interlace] [--colors=N] [--resize WxH] -i /input.gif -o /output.gif`; ' +
+          'there is no way to pass several inputs, a loop count or a delay, and its emscripten module writes only /input.gif and exposes no file system. ' +
+          `It runs here: encode() of ${files[0].name} alone gave a ${frames}-frame GIF in ${ms.toFixed(0)} ms (first call, including compiling the wasm).`,
+      );
+    },
+  };
+}
+
+// ---------------------------------------------------------------- zoetrix's package
+
+function zoetrixPackage(modulePath) {
+  return {
+    id: 'zoetrix',
+    label: "zoetrix's package",
+    how: modulePath
+      ? `merge(inputs, options) from ${modulePath}, the inputs as Uint8Arrays`
+      : 'merge(inputs, options) from the zoetrix npm package, the inputs as Uint8Arrays',
+    lossless: true,
+    async load({ options }) {
+      if (!modulePath) {
+        throw new NotGiven(
+          'no module given: set ZOETRIX_NODE_MODULE (or pass --zoetrix PATH) to a module that exports merge(inputs, options).',
+        );
+      }
+      const mod = await import(pathToFileURL(resolve(modulePath)).href);
+      const merge = typeof mod.merge === 'function' ? mod.merge : mod.default?.merge;
+      if (typeof merge !== 'function') {
+        throw new Error(`${modulePath} exports no merge(inputs, options) function (exports: ${Object.keys(mod).join(', ') || 'none'})`);
+      }
+      const warnings = [];
+      return {
+        notes: [`options passed: ${JSON.stringify(options)}`],
+        warnings,
+        prepare: (files) => files.map((f) => f.bytes),
+        async merge(inputs) {
+          const result = await merge(inputs, options);
+          if (!result || !(result.gif instanceof Uint8Array)) {
+            throw new Error(`merge() resolved to ${Object.prototype.toString.call(result)} without a Uint8Array gif`);
+          }
+          if (Array.isArray(result.warnings)) {
+            warnings.length = 0;
+            warnings.push(...result.warnings);
+          }
+          return result.gif;
+        },
+      };
+    },
+  };
+}
+
+/** Every peer, in report order. */
+export function allPeers({ zoetrixModule }) {
+  return [
+    zoetrixPackage(zoetrixModule),
+    omggifGifencOwn,
+    omggifGifencQuantize,
+    gifsicleWasmBrowser({ shim: false }),
+    gifsicleWasmBrowser({ shim: true }),
+    wasmCodecsGifsicle({ noFetch: false }),
+    wasmCodecsGifsicle({ noFetch: true }),
+  ];
+}
+
+export const PACKAGES = ['omggif', 'gifenc', 'gifsicle-wasm-browser', '@wasm-codecs/gifsicle'];
