@@ -15,8 +15,10 @@
 // Environment: ZOETRIX_NODE_MODULE (as --zoetrix), ZOETRIX_NODE_OPTIONS (the
 // options object given to zoetrix's merge(), JSON, default {"loop":0,"delay":10}),
 // ZOETRIX_NODE_CORPUS (as --corpus), ZOETRIX_NODE_PEERS (as --peers),
-// ZOETRIX_NODE_RUNS (measured runs, overriding the plan), ZOETRIX_NODE_CAP
-// (seconds a peer may take in all, default 900), ZOETRIX_BENCH_QUICK=1 (the
+// ZOETRIX_CLI (the native program for the "zoetrix CLI, spawned" row,
+// default build/release/zoetrix), ZOETRIX_NODE_RUNS (measured runs,
+// overriding the plan), ZOETRIX_NODE_CAP (seconds a peer may take in all,
+// default 900), ZOETRIX_BENCH_QUICK=1 (the
 // quick corpus and a report under bench/work), ZOETRIX_BENCH_NOTE (what else
 // ran, for the report).
 //
@@ -130,7 +132,7 @@ async function runChild(peerId) {
 
   let api;
   try {
-    api = await guarded(peer.load({ files, delayCs: DELAY_CS, loop: LOOP, options: zoetrixOptions }));
+    api = await guarded(peer.load({ files, corpusDir, delayCs: DELAY_CS, loop: LOOP, options: zoetrixOptions }));
   } catch (e) {
     if (e instanceof NotGiven) finish({ status: 'not-given', reason: e.message });
     if (e instanceof NotRunnable) finish({ status: 'not-runnable', reason: e.message });

@@ -7,10 +7,11 @@
 // A peer that cannot do the job throws a NotRunnable with the reason; that is
 // reported, never replaced by a figure.
 
-import { readFileSync } from 'node:fs';
+import { execFile } from 'node:child_process';
+import { existsSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { dirname, join, resolve } from 'node:path';
-import { pathToFileURL } from 'node:url';
+import { dirname, join, relative, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
 // gifenc's entry point for Node is CommonJS that Node cannot list named
 // exports of: `import { GIFEncoder } from 'gifenc'`, as its README writes
@@ -21,6 +22,7 @@ import omggif from 'omggif';
 const { GIFEncoder, applyPalette, quantize } = gifenc;
 const { GifReader } = omggif;
 const require = createRequire(import.meta.url);
+const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
 
 export class NotRunnable extends Error {}
 export class NotGiven extends Error {}
@@ -43,50 +45,32 @@ export function packageVersion(name) {
 
 // ---------------------------------------------------------------- omggif + gifenc
 
-// A GIF frame's pixels are indices into a colour table; omggif only hands
-// them out as RGBA, so the frame's own table is turned back into a lookup
-// from colour to index. Every opaque pixel's colour comes from that table,
-// so the lookup finds each one exactly (where the table holds a colour twice
-// it finds the first, which shows the same). Pixels omggif left at alpha 0
-// are the frame's transparent index.
-function rgbaToOwnIndices(rgba, palette, transparentIndex, what) {
-  const SLOTS = 1024; // at least four times the 256 colours a table may hold
-  const keys = new Int32Array(SLOTS).fill(-1);
-  const values = new Uint8Array(SLOTS);
-  const slot = (key) => Math.imul(key, 0x9e3779b1) >>> 22;
-  for (let i = 0; i < palette.length; i++) {
-    const [r, g, b] = palette[i];
-    const key = r | (g << 8) | (b << 16);
-    let s = slot(key);
-    while (keys[s] !== -1 && keys[s] !== key) s = (s + 1) & (SLOTS - 1);
-    if (keys[s] === -1) {
-      keys[s] = key;
-      values[s] = i;
-    }
+// A GIF frame's pixels are indices into a colour table, but omggif hands
+// them out only as RGBA, looked up in the table it finds in the file's bytes
+// when it decodes. So the frame is decoded from a copy of the file whose
+// table says "entry i is the colour (i, 0, 0)": the red channel is then the
+// index itself. Transparent pixels are not written by omggif; the canvas's
+// red channel starts out as the transparent index for them.
+function decodeFirstFrameIndices(file) {
+  const bytes = file.bytes.slice();
+  const reader = new GifReader(bytes);
+  const info = reader.frameInfo(0);
+  const palette = [];
+  for (let i = 0; i < info.palette_size; i++) {
+    const o = info.palette_offset + 3 * i;
+    palette.push([bytes[o], bytes[o + 1], bytes[o + 2]]);
+    bytes[o] = i;
+    bytes[o + 1] = 0;
+    bytes[o + 2] = 0;
   }
-  const px = new Uint32Array(rgba.buffer, rgba.byteOffset, rgba.length / 4);
-  const out = new Uint8Array(px.length);
-  let lastPixel = -1;
-  let lastIndex = 0;
-  for (let p = 0; p < px.length; p++) {
-    const v = px[p];
-    if (v !== lastPixel) {
-      lastPixel = v;
-      if (v >>> 24 === 0) {
-        lastIndex = transparentIndex;
-      } else {
-        const key = v & 0xffffff;
-        let s = slot(key);
-        while (keys[s] !== key) {
-          if (keys[s] === -1) throw new Error(`${what}: pixel ${p} has a colour its table does not hold`);
-          s = (s + 1) & (SLOTS - 1);
-        }
-        lastIndex = values[s];
-      }
-    }
-    out[p] = lastIndex;
-  }
-  return out;
+  const pixels = reader.width * reader.height;
+  const rgba = new Uint8Array(pixels * 4);
+  const transparent = info.transparent_index !== null;
+  if (transparent) for (let p = 0; p < pixels; p++) rgba[4 * p] = info.transparent_index;
+  reader.decodeAndBlitFrameRGBA(0, rgba);
+  const index = new Uint8Array(pixels);
+  for (let p = 0; p < pixels; p++) index[p] = rgba[4 * p];
+  return { reader, info, palette, index, transparent };
 }
 
 function decodeFirstFrame(file) {
@@ -109,27 +93,19 @@ function requireFullScreen(file, reader, info) {
 const omggifGifencOwn = {
   id: 'gifenc-own-palette',
   label: 'omggif + gifenc, own palette',
-  how: "omggif decodes each file's first image to RGBA; each pixel is mapped back to its index in the frame's own colour table; gifenc LZW-encodes the indices with that table (the first as the global table, the others as local tables)",
+  how: "omggif decodes each file's first image (from a copy of the file whose colour table is rewritten so that the red channel of the RGBA it writes is the pixel's index, lib/peers.mjs); gifenc LZW-encodes those indices with the frame's own table (the first frame's as the global table, the others' as local tables)",
   lossless: true,
   async load({ delayCs, loop }) {
     return {
       notes: [
-        "gifenc's applyPalette() is not used: it finds colours through a 16-bit (RGB565) cache, so two table colours that share a cache slot come out as one; the exact lookup here keeps every pixel.",
+        "No pixel is re-quantised: every frame keeps its indices and its table. gifenc's applyPalette() with the frame's own table would not do: it finds colours through a 16-bit (RGB565) cache, so two table colours that share a cache slot come out as one.",
       ],
       prepare: (files) => files,
       async merge(files) {
         const enc = GIFEncoder();
         for (const f of files) {
-          const { reader, info, rgba } = decodeFirstFrame(f);
+          const { reader, info, palette, index, transparent } = decodeFirstFrameIndices(f);
           requireFullScreen(f, reader, info);
-          const palette = [];
-          const table = f.bytes;
-          for (let i = 0; i < info.palette_size; i++) {
-            const o = info.palette_offset + 3 * i;
-            palette.push([table[o], table[o + 1], table[o + 2]]);
-          }
-          const transparent = info.transparent_index !== null;
-          const index = rgbaToOwnIndices(rgba, palette, transparent ? info.transparent_index : 0, f.name);
           enc.writeFrame(index, reader.width, reader.height, {
             palette,
             delay: delayCs * 10, // gifenc takes milliseconds
@@ -296,10 +272,38 @@ function zoetrixPackage(modulePath) {
   };
 }
 
+// Not the package: the native program, as a Node program can use it today
+// through child_process. It reads the files from disk (the page cache after
+// the first run) and its animation comes back through a pipe.
+function zoetrixCli(binary) {
+  return {
+    id: 'zoetrix-cli',
+    label: 'zoetrix CLI, spawned',
+    how: `execFile() of the native program, \`${relative(ROOT, binary) || binary} -q -l0 -10 f0001.gif ...\` in the corpus folder, the animation read from its standard output into memory; unlike the other rows it reads the files from disk itself, and its peak RSS is Node's alone (the program's own is in bench/RESULTS.md)`,
+    lossless: true,
+    async load({ corpusDir }) {
+      if (!existsSync(binary)) {
+        throw new NotGiven(`no program at ${binary}: build it with \`cmake --workflow --preset release\` or set ZOETRIX_CLI.`);
+      }
+      return {
+        prepare: (files) => files.map((f) => f.name),
+        merge: (names) =>
+          new Promise((resolvePromise, reject) => {
+            execFile(binary, ['-q', '-l0', '-10', ...names], { cwd: corpusDir, encoding: 'buffer', maxBuffer: 2 ** 31 - 1 }, (error, stdout, stderr) => {
+              if (error) reject(new Error(`${error.message.split('\n')[0]}: ${stderr.toString().trim()}`));
+              else resolvePromise(new Uint8Array(stdout.buffer, stdout.byteOffset, stdout.length));
+            });
+          }),
+      };
+    },
+  };
+}
+
 /** Every peer, in report order. */
-export function allPeers({ zoetrixModule }) {
+export function allPeers({ zoetrixModule, zoetrixBinary = process.env.ZOETRIX_CLI || join(ROOT, 'build', 'release', 'zoetrix') }) {
   return [
     zoetrixPackage(zoetrixModule),
+    zoetrixCli(resolve(zoetrixBinary)),
     omggifGifencOwn,
     omggifGifencQuantize,
     gifsicleWasmBrowser({ shim: false }),
