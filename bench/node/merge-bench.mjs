@@ -34,7 +34,7 @@ import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 
 import { checkAnimation, describeInputs } from './lib/gif-check.mjs';
-import { NotGiven, NotRunnable, PACKAGES, allPeers, packageVersion } from './lib/peers.mjs';
+import { INSIDE, NotGiven, NotRunnable, PACKAGES, allPeers, packageVersion } from './lib/peers.mjs';
 
 const HERE = dirname(fileURLToPath(import.meta.url));
 const ROOT = resolve(HERE, '..', '..');
@@ -266,7 +266,7 @@ function writeReport(report, file) {
   L.push(`- load average (1, 5, 15 min) at the start: ${m.loadStart}; at the end: ${m.loadEnd}`);
   L.push(`- What else ran: ${report.note || 'not recorded (set ZOETRIX_BENCH_NOTE); the machine is shared with other developers, whose work may have run too'}.`);
   L.push('', '## Package versions', '');
-  for (const [name, v] of Object.entries(report.versions.packages)) L.push(`- ${name} ${v}`);
+  for (const [name, v] of Object.entries(report.versions.packages)) L.push(`- ${name} ${v}${INSIDE[name] ? ` (${INSIDE[name]})` : ''}`);
   L.push(`- zoetrix's package: ${report.zoetrixModule ? `\`${report.zoetrixModule}\`` : 'not given'}`);
   L.push('', `## Photo-like frames: ${report.corpus.files} files, ${fmtMB(report.corpus.bytes)}`, '');
   L.push(
@@ -304,6 +304,7 @@ function writeReport(report, file) {
       if (r.stderr) L.push(`  It said: ${r.stderr.map((l) => `\`${mdCell(l)}\``).join('; ')}`);
     }
     for (const n of r.notes ?? []) L.push(`  ${n}`);
+    for (const n of r.problems ?? []) L.push(`  Also found: ${n}`);
     if (r.warnings?.length) L.push(`  Warnings from merge(): ${r.warnings.length}, the first: ${mdCell(r.warnings[0])}`);
   }
   L.push('');
@@ -338,7 +339,7 @@ async function runParent() {
   for (const peer of peers) {
     process.stderr.write(`== ${peer.label}\n`);
     const { result, outputFile } = await runPeerProcess(peer, outDir, capS);
-    const r = { ...result, label: peer.label, how: peer.how, lossless: peer.lossless, nodeFlags: peer.nodeFlags ?? [] };
+    const r = { ...result, label: peer.label, how: peer.how, lossless: peer.lossless, nodeFlags: peer.nodeFlags ?? [], problems: peer.problems ?? [] };
     if (r.status === 'error' && peer.cause) r.cause = peer.cause;
     if (r.status === 'measured') {
       r.mbPerS = corpus.bytes / 1e6 / r.medianS;

@@ -4,8 +4,9 @@
 // { prepare, merge, notes }: `prepare(files)` turns the in-memory files into
 // the input form the peer takes (outside the timed part), and
 // `merge(prepared)` does the whole job and resolves to the animation's bytes.
-// A peer that cannot do the job throws a NotRunnable with the reason; that is
-// reported, never replaced by a figure.
+// A peer that cannot do the job throws a NotRunnable with the reason, one
+// that was not given (zoetrix's module, the native program) a NotGiven; both
+// are reported as such, never replaced by a figure.
 
 import { execFile } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
@@ -93,6 +94,10 @@ function requireFullScreen(file, reader, info) {
 const omggifGifencOwn = {
   id: 'gifenc-own-palette',
   label: 'omggif + gifenc, own palette',
+  problems: [
+    "`import { GIFEncoder } from 'gifenc'`, as gifenc's README writes it, fails in a Node ES module (\"Named export 'GIFEncoder' not found\": its Node entry point is CommonJS); the default import works.",
+    'omggif decodes to RGBA or BGRA only: the LZW decoder that yields the indices is not exported.',
+  ],
   how: "omggif decodes each file's first image (from a copy of the file whose colour table is rewritten so that the red channel of the RGBA it writes is the pixel's index, lib/peers.mjs); gifenc LZW-encodes those indices with the frame's own table (the first frame's as the global table, the others' as local tables)",
   lossless: true,
   async load({ delayCs, loop }) {
@@ -164,6 +169,12 @@ function gifsicleWasmBrowser({ shim }) {
       ? undefined
       : 'run() starts its gifsicle in `new Worker(URL.createObjectURL(new Blob([source])))`, and Node has no Web Worker (nor the `Element` its input check tests with `instanceof`). The ReferenceError is thrown inside `new Promise(async ...)`, so the promise run() returns never settles: the caller\'s `await` waits for ever, and Node, by default, ends the process on the unhandled rejection.',
     label: shim ? 'gifsicle-wasm-browser, with a Worker shim' : 'gifsicle-wasm-browser, as published',
+    problems: shim
+      ? [
+          "An input given as a Uint8Array (so a Node Buffer too) makes run() throw a string inside `new Promise(async ...)`: the promise never settles and Node ends the process on the unhandled rejection. Inputs must be ArrayBuffer, Blob, File or a URL.",
+          "When gifsicle fails (an input that is not a GIF), run() resolves to null; gifsicle's message goes only to the console.",
+        ]
+      : [],
     how: shim
       ? 'gifsicle.run() with the frames as ArrayBuffers and `--merge --loopcount=forever --delay=10 f0001.gif ... -o /out/out.gif`; in this process only, a Web Worker stand-in built on node:worker_threads and an empty Element class are put on globalThis first (lib/web-worker-shim.mjs)'
       : 'gifsicle.run() with the frames as ArrayBuffers and `--merge --loopcount=forever --delay=10 f0001.gif ... -o /out/out.gif`, in plain Node',
@@ -209,6 +220,12 @@ function wasmCodecsGifsicle({ noFetch }) {
       ? undefined
       : "Its emscripten glue loads gifsicle.wasm with fetch() whenever fetch and WebAssembly.instantiateStreaming exist, as they do in Node 18 and later; Node's fetch rejects a file path, and the glue's own `process.on('unhandledRejection', abort)` turns that into an uncaught exception, so the process ends (status 7) whatever the caller catches.",
     label: noFetch ? '@wasm-codecs/gifsicle, node --no-experimental-fetch' : '@wasm-codecs/gifsicle',
+    problems: noFetch
+      ? [
+          "encode() hands gifsicle `new Uint8Array(image.buffer)`, the whole memory under the Buffer: a Buffer that is a view into a larger one (as Buffer.from() makes under 4 KiB, from Node's pool) reaches gifsicle as other bytes (\"file not in GIF format\").",
+          'When gifsicle fails, its exit() calls process.exit(1) in the caller\'s process: no try/catch sees it.',
+        ]
+      : [],
     how: noFetch
       ? 'encode(buffer) of one frame, in Node started with --no-experimental-fetch, to see whether the package runs at all'
       : 'encode(buffer) of one frame, in plain Node, to see whether the package runs at all',
@@ -314,3 +331,6 @@ export function allPeers({ zoetrixModule, zoetrixBinary = process.env.ZOETRIX_CL
 }
 
 export const PACKAGES = ['omggif', 'gifenc', 'gifsicle-wasm-browser', '@wasm-codecs/gifsicle'];
+
+/** What the pinned wasm packages hold, from the version string in their .wasm. */
+export const INSIDE = { 'gifsicle-wasm-browser': 'gifsicle 1.92 in wasm', '@wasm-codecs/gifsicle': 'gifsicle 1.92 in wasm' };
