@@ -150,12 +150,17 @@ async function runChild(peerId) {
     mem.external = Math.max(mem.external, m.external);
     mem.arrayBuffers = Math.max(mem.arrayBuffers, m.arrayBuffers);
   };
+  // Wall-clock time, and the CPU time of this process (every thread of it,
+  // so a worker thread's too, but not a child process's), which moves less
+  // than the wall clock when the machine is shared.
   const once = async () => {
+    const c0 = process.cpuUsage();
     const t0 = process.hrtime.bigint();
     const gif = await guarded(api.merge(inputs));
     const s = Number(process.hrtime.bigint() - t0) / 1e9;
+    const c = process.cpuUsage(c0);
     sample();
-    return { s, gif };
+    return { s, cpuS: (c.user + c.system) / 1e6, gif };
   };
 
   let first;
@@ -171,12 +176,16 @@ async function runChild(peerId) {
 
   const [warmups, runs] = planRuns(result.firstRunS);
   const times = [];
+  const cpuTimes = [];
   try {
     for (let i = 0; i < warmups + runs; i++) {
       globalThis.gc?.();
-      const { s, gif } = await once();
+      const { s, cpuS, gif } = await once();
       if (gif.length !== result.outputBytes) throw new Error(`run ${i + 2} made ${gif.length} bytes, the first ${result.outputBytes}`);
-      if (i >= warmups) times.push(s);
+      if (i >= warmups) {
+        times.push(s);
+        cpuTimes.push(cpuS);
+      }
     }
   } catch (e) {
     finish({ status: 'error', stage: `run ${times.length + 2}`, error: errorText(e) });
@@ -189,6 +198,8 @@ async function runChild(peerId) {
     medianS: median(times),
     minS: Math.min(...times),
     maxS: Math.max(...times),
+    cpuTimes,
+    medianCpuS: median(cpuTimes),
     peakRssKiB: process.resourceUsage().maxRSS,
     heapUsedMax: mem.heapUsed,
     externalMax: mem.external,
@@ -275,21 +286,22 @@ function writeReport(report, file) {
       '× fastest: the median against the fastest peer whose output passed its check. MB/s: compressed input bytes per second of the median.',
     '',
   );
-  L.push('| peer | median | min … max | runs | × fastest | MB/s | first run | peak RSS | RSS over baseline | JS heap / array buffers | output | check |');
-  L.push('| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- |');
+  L.push('| peer | median | min … max | runs | × fastest | MB/s | CPU | first run | peak RSS | RSS over baseline | JS heap / array buffers | output | check |');
+  L.push('| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- |');
   for (const r of report.peers) {
     if (r.status !== 'measured') {
       const why = { 'not-given': 'no module given', 'not-runnable': 'cannot do this job' }[r.status] ?? 'fails';
-      L.push(`| ${r.label} | not measured | | | | | | | | | | ${why}: see below |`);
+      L.push(`| ${r.label} | not measured | | | | | | | | | | | ${why}: see below |`);
       continue;
     }
     L.push(
-      `| ${r.label} | ${fmtS(r.medianS)} | ${fmtS(r.minS)} … ${fmtS(r.maxS)} | ${r.runs} (+${r.warmups}) | ${r.ratio !== undefined ? `${r.ratio < 10 ? r.ratio.toFixed(1) : Math.round(r.ratio)}×` : '—'} | ${r.mbPerS.toFixed(r.mbPerS < 10 ? 2 : 0)} | ${fmtS(r.firstRunS)} | ${fmtMiB(r.peakRssKiB * 1024)} | ${fmtMiB((r.peakRssKiB - r.baselineRssKiB) * 1024)} | ${fmtMiB(r.heapUsedMax)} / ${fmtMiB(r.arrayBuffersMax)} | ${fmtMB(r.outputBytes)} | ${r.check.ok ? 'pass' : '**FAIL**'}: ${mdCell(r.check.ok ? r.check.detail : r.check.problems.join('; '))} |`,
+      `| ${r.label} | ${fmtS(r.medianS)} | ${fmtS(r.minS)} … ${fmtS(r.maxS)} | ${r.runs} (+${r.warmups}) | ${r.ratio !== undefined ? `${r.ratio < 10 ? r.ratio.toFixed(1) : Math.round(r.ratio)}×` : '—'} | ${r.mbPerS.toFixed(r.mbPerS < 10 ? 2 : 0)} | ${fmtS(r.medianCpuS)}${r.id === 'zoetrix-cli' ? ' (Node only)' : ''} | ${fmtS(r.firstRunS)} | ${fmtMiB(r.peakRssKiB * 1024)} | ${fmtMiB((r.peakRssKiB - r.baselineRssKiB) * 1024)} | ${fmtMiB(r.heapUsedMax)} / ${fmtMiB(r.arrayBuffersMax)} | ${fmtMB(r.outputBytes)} | ${r.check.ok ? 'pass' : '**FAIL**'}: ${mdCell(r.check.ok ? r.check.detail : r.check.problems.join('; '))} |`,
     );
   }
   L.push('');
   L.push(
     '- runs: measured runs (+ warm-up runs before them), all in one process after a first run whose output is the one checked; `gc()` runs between runs, outside the timing.',
+    "- CPU: the median CPU time (user + system) of the peer's Node process per merge, worker threads included; it shifts less than the wall clock when the machine is busy. The spawned program's own CPU time is not in it.",
     "- peak RSS: the child process's maximum resident set size over the whole run; baseline: the same just before the first merge (Node, the package loaded, the inputs in memory); RSS over baseline is what merging added at its peak.",
     '- JS heap / array buffers: the largest `heapUsed` and `arrayBuffers` of `process.memoryUsage()` seen right after a merge returned (sampled, so a lower bound of the true peak).',
     '',

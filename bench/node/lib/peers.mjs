@@ -303,6 +303,9 @@ function zoetrixCli(binary) {
         throw new NotGiven(`no program at ${binary}: build it with \`cmake --workflow --preset release\` or set ZOETRIX_CLI.`);
       }
       return {
+        notes: [
+          "Much of this row's time is Node reading the animation from the pipe, in pieces of 64 KiB; the program's own time is in bench/RESULTS.md.",
+        ],
         prepare: (files) => files.map((f) => f.name),
         merge: (names) =>
           new Promise((resolvePromise, reject) => {
