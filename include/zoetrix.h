@@ -163,7 +163,9 @@ ZOETRIX_API zoetrix_kind zoetrix_merge_add_memory(zoetrix_merge* merge, const vo
                                                   size_t size, const char* name,
                                                   const zoetrix_input_options* options);
 
-/* The same for a GIF read through `read` (with `context`), to its end. */
+/* The same for a GIF read through `read` (with `context`), as far as the
+ * merge needs it (the whole of it when the merge looks ahead). A read
+ * function that fails ends the merge with ZOETRIX_ERROR_CANNOT_OPEN_INPUT. */
 ZOETRIX_API zoetrix_kind zoetrix_merge_add_reader(zoetrix_merge* merge, zoetrix_read_fn read,
                                                   void* context, const char* name,
                                                   const zoetrix_input_options* options);

@@ -366,7 +366,15 @@ zoetrix_kind zoetrix_merge_add_reader(zoetrix_merge* merge, zoetrix_read_fn read
     CallbackSource source(read, context);
     if (merge->read_buffer.empty()) merge->read_buffer.resize(zoetrix::kInputBufferSize);
     zoetrix::Reader in(source, shown, merge->read_buffer.data(), merge->read_buffer.size());
-    if (!merge->looks_ahead) return merge->merge_one(in, merge->settings_for(o), index);
+    if (!merge->looks_ahead) {
+      try {
+        return merge->merge_one(in, merge->settings_for(o), index);
+      } catch (const zoetrix::Stop&) {
+        // What ended the input early was the read function's failure.
+        if (in.error() != 0) zoetrix::stop_run(MessageKind::CannotOpenInput, shown);
+        throw;
+      }
+    }
     // Kept whole until the merge looks ahead into it.
     std::string bytes;
     for (int c; (c = in.get()) >= 0;)
