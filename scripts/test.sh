@@ -4,6 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/need-packages.sh cmake g++ make libgtest-dev libgmock-dev libgif-dev groff-base man-db
+scripts/need-packages.sh cmake g++ make libgtest-dev libgmock-dev libgif-dev groff-base man-db pkgconf
 
 cmake --workflow --preset dev

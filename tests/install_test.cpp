@@ -1,8 +1,12 @@
-// Installation: `cmake --install` puts the program and its manual page under
-// a prefix, itself staged under DESTDIR when one is set, and nothing else.
+// Installation: `cmake --install` puts the program, its manual page and the
+// library (shared and static, its header, a pkg-config file and a CMake
+// package) under a prefix, itself staged under DESTDIR when one is set, and
+// nothing else; a C program then builds against the installed library both
+// ways users find it, and merges as the program does.
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -61,10 +65,21 @@ TEST_P(InstallInto, ProgramAndManualPage) {
   const fs::path top = c.destdir ? fs::path(stage) : fs::path(prefix);
   const fs::path root = c.destdir ? top / fs::path(prefix).relative_path() : top;
   const fs::path under = fs::relative(root, top);
-  EXPECT_EQ(
-      files_under(top),
-      (std::set<std::string>{(under / "bin/zoetrix").lexically_normal().string(),
-                             (under / "share/man/man1/zoetrix.1").lexically_normal().string()}));
+  std::set<std::string> expected;
+  for (const char* file :
+       {"bin/zoetrix", "share/man/man1/zoetrix.1", "include/zoetrix.h", "lib/libzoetrix.a",
+        "lib/libzoetrix.so." ZOETRIX_VERSION ".0", "lib/pkgconfig/zoetrix.pc",
+        "lib/cmake/zoetrix/zoetrixConfig.cmake", "lib/cmake/zoetrix/zoetrixConfigVersion.cmake",
+        "lib/cmake/zoetrix/zoetrixTargets.cmake"}) {
+    expected.insert((under / file).lexically_normal().string());
+  }
+  std::set<std::string> found = files_under(top);
+  // The file of the targets for this build type, whatever it is.
+  std::erase_if(found, [](const std::string& f) {
+    return f.find("lib/cmake/zoetrix/zoetrixTargets-") != std::string::npos;
+  });
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(fs::read_symlink(root / "lib/libzoetrix.so.1"), "libzoetrix.so." ZOETRIX_VERSION ".0");
 
   const auto version = fixture::run((root / "bin/zoetrix").string(), {"--version"});
   EXPECT_EQ(version.status, 0);
@@ -79,5 +94,61 @@ INSTANTIATE_TEST_SUITE_P(Install, InstallInto,
                                          InstallCase{"DestdirAndPrefix",
                                                      "/opt/zoetrix-install-test", true}),
                          case_name<InstallCase>);
+
+// The example program of the library's reference, built against the
+// installed library through pkg-config and through find_package, makes the
+// same animation as the program.
+TEST(InstallLibrary, CProgramsBuildAgainstItAndMergeAsTheProgramDoes) {
+  const std::string cmake = ZOETRIX_CMAKE_COMMAND;
+  const std::string source = ZOETRIX_SOURCE_DIR;
+  fixture::TempDir tmp;
+  const std::string prefix = tmp.path() + "/prefix";
+  const auto install = fixture::run(cmake, {"--install", ZOETRIX_BINARY_DIR, "--prefix", prefix},
+                                    {.timeout_seconds = 120});
+  ASSERT_EQ(install.status, 0) << install.err;
+
+  std::vector<std::string> frames;
+  for (const auto& e : fs::directory_iterator(source + "/examples/frames"))
+    frames.push_back(e.path().string());
+  std::sort(frames.begin(), frames.end());
+  std::vector<std::string> cli_args = {"-q", "-l0", "-10"};
+  cli_args.insert(cli_args.end(), frames.begin(), frames.end());
+  const auto expected = fixture::zoetrix(cli_args);
+  ASSERT_EQ(expected.status, 0) << expected.err;
+
+  const std::string example = source + "/examples/c/merge.c";
+  const std::string env = "PKG_CONFIG_PATH=" + prefix + "/lib/pkgconfig";
+  const auto built = fixture::run(
+      "/bin/sh",
+      {"-c", env + " cc -std=c99 -Wall -Werror " + example + " $(" + env +
+                 " pkg-config --cflags --libs zoetrix) -o " + tmp.path() + "/merge_pkgconfig"},
+      {.timeout_seconds = 120});
+  ASSERT_EQ(built.status, 0) << built.err;
+  const std::string user = tmp.path() + "/user";
+  const auto configured = fixture::run(cmake,
+                                       {"-S", source + "/tests/install", "-B", user,
+                                        "-DCMAKE_PREFIX_PATH=" + prefix, "-DEXAMPLE=" + example},
+                                       {.timeout_seconds = 120});
+  ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+  const auto made = fixture::run(cmake, {"--build", user}, {.timeout_seconds = 120});
+  ASSERT_EQ(made.status, 0) << made.out << made.err;
+
+  for (const std::string& program :
+       {tmp.path() + "/merge_pkgconfig", user + "/merge_shared", user + "/merge_static"}) {
+    SCOPED_TRACE(program);
+    const std::string out = tmp.path() + "/anim.gif";
+    std::vector<std::string> args = {"-c", "LD_LIBRARY_PATH=" + prefix + "/lib \"$0\" \"$@\"",
+                                     program, out, "10"};
+    args.insert(args.end(), frames.begin(), frames.end());
+    const auto r = fixture::run("/bin/sh", args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(fixture::read_file(out) == expected.out) << "the library's animation differs";
+  }
+  // The shared one really is the installed library.
+  const auto deps = fixture::run(
+      "/bin/sh", {"-c", "LD_LIBRARY_PATH=" + prefix + "/lib ldd " + user + "/merge_shared"});
+  EXPECT_NE(deps.out.find(prefix + "/lib/libzoetrix.so.1"), std::string::npos) << deps.out;
+}
 
 }  // namespace
