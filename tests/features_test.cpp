@@ -60,13 +60,6 @@ Bytes animation(int width, int height, const std::vector<Rgb>& table,
 const std::vector<Rgb> kGreys = fixture::palette({{0, 0, 0}, {85, 85, 85}, {170, 170, 170}}, 1);
 const std::vector<Rgb> kReds = fixture::palette({{40, 0, 0}, {120, 0, 0}, {250, 0, 0}}, 1);
 
-Bytes netscape_loop(int count) {
-  Bytes b("\x21\xFF\x0BNETSCAPE2.0\x03\x01", 16);
-  b += static_cast<char>(count & 0xFF);
-  b += static_cast<char>(count >> 8);
-  return b + Bytes(1, '\0');
-}
-
 class Features : public fixture::TwoFiles {
  protected:
   fixture::RunResult run(const std::vector<std::string>& args,
@@ -195,12 +188,12 @@ class AllFrames : public Features {
  protected:
   void SetUp() override {
     Features::SetUp();
-    first_ = dir_.write(
-        "first.gif",
-        animation(6, 5, kGreys,
-                  {{netscape_loop(5) + fixture::graphic_control(0x05, 10, 2), image(0, 0, 6, 5, 1)},
-                   {fixture::graphic_control(0x08, 20, 0), image(1, 1, 3, 2, 2)},
-                   {fixture::comment("no control block"), image(2, 0, 4, 4, 3)}}));
+    first_ = dir_.write("first.gif",
+                        animation(6, 5, kGreys,
+                                  {{fixture::loop_block(5) + fixture::graphic_control(0x05, 10, 2),
+                                    image(0, 0, 6, 5, 1)},
+                                   {fixture::graphic_control(0x08, 20, 0), image(1, 1, 3, 2, 2)},
+                                   {fixture::comment("no control block"), image(2, 0, 4, 4, 3)}}));
     second_ = dir_.write(
         "second.gif", animation(6, 5, kReds,
                                 {{fixture::graphic_control(0x0C, 30, 0), image(0, 0, 6, 5, 4)},
