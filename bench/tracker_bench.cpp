@@ -88,7 +88,9 @@ std::string flat_gif() {
 // Where the first image's data starts: after the screen, the global table,
 // the extension blocks and the image descriptor with its local table.
 std::size_t image_data_offset(const std::string& gif) {
-  auto byte = [&](std::size_t i) { return i < gif.size() ? static_cast<std::uint8_t>(gif[i]) : 0; };
+  auto byte = [&](std::size_t i) {
+    return i < gif.size() ? static_cast<std::uint8_t>(gif[i]) : std::uint8_t{0};
+  };
   auto table = [](std::uint8_t packed) {
     return (packed & 0x80) ? 3 * (std::size_t{2} << (packed & 7)) : 0;
   };

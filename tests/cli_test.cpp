@@ -93,8 +93,8 @@ TEST_F(Cli, CommandLineCheckedBeforeAnythingIsWritten) {
 TEST_F(Cli, OptionsWithoutEffectAreWarnedOf) {
   const auto r = fixture::zoetrix({"-100", a_, "-l0", "-20", b_, "-d1", "-5"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, kHeaderA + fixture::control(0x08, 100, 0) + kImageA +
-                       fixture::control(0x08, 20, 0) + kImageB + ";");
+  EXPECT_EQ(r.out, kHeaderA + fixture::graphic_control(0x08, 100, 0) + kImageA +
+                       fixture::graphic_control(0x08, 20, 0) + kImageB + ";");
   EXPECT_EQ(lines_after_banner(r.err),
             (std::vector<Bytes>{
                 "Delay: 100 (1.00 secs)", "Merging " + a_ + " ...", "Loops: 0",

@@ -10,7 +10,7 @@
 namespace {
 
 using fixture::Bytes;
-using fixture::control;
+using fixture::graphic_control;
 using fixture::kDefaultControl;
 using fixture::kHeaderA;
 using fixture::kImageA;
@@ -25,10 +25,10 @@ using Kind = zoetrix::MessageKind;
 TEST_F(ControlBlocks, WorkedExample) {
   const auto r = fixture::zoetrix({"-20", "-l0", "-255,255,0", a_, b_});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, kHeaderA + control(0x09, 20, 1) + loop_block(0) + kImageA +
-                       control(0x09, 20, 3) + kImageB + ";");
+  EXPECT_EQ(r.out, kHeaderA + graphic_control(0x09, 20, 1) + loop_block(0) + kImageA +
+                       graphic_control(0x09, 20, 3) + kImageB + ";");
   EXPECT_EQ(r.out.size(), 97u);
-  EXPECT_EQ(r.err.rfind("=== Zoetrix Rev 1.32", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.rfind(fixture::kBannerStart, 0), 0u) << r.err;
   EXPECT_EQ(
       fixture::lines_after_banner(r.err),
       (Lines{"Delay: 20 (0.20 secs)", "Loops: 0", "Transparency: 255 255 0",
@@ -50,13 +50,13 @@ TEST_F(ControlBlocks, OptionTable) {
   const Bytes kOutside = line_of(Kind::FrameOutsideScreen, b_, {1, 2, 0, 0, 2, 1});
   const Case cases[] = {
       {"defaults", {}, {}, kDefaultControl, kDefaultControl, ""},
-      {"delay 0", {"-0"}, {}, control(0x08, 0, 0), control(0x08, 0, 0), ""},
-      {"disposal 3", {"-d3"}, {}, control(0x0C, 50, 0), control(0x0C, 50, 0), ""},
+      {"delay 0", {"-0"}, {}, graphic_control(0x08, 0, 0), graphic_control(0x08, 0, 0), ""},
+      {"disposal 3", {"-d3"}, {}, graphic_control(0x0C, 50, 0), graphic_control(0x0C, 50, 0), ""},
       {"disposal 3 with transparency",
        {"-d3", "-255,255,255"},
        {},
-       control(0x0D, 50, 1),
-       control(0x0D, 50, 3),
+       graphic_control(0x0D, 50, 1),
+       graphic_control(0x0D, 50, 3),
        line_of(Kind::TransparentInexact, b_, {3, 255, 255, 0}) + "\n"},
       {"loop forever", {"-l0"}, {}, kDefaultControl + loop_block(0), kDefaultControl, ""},
       {"loop 1000 times", {"-l1000"}, {}, kDefaultControl + loop_block(1000), kDefaultControl, ""},
@@ -69,26 +69,26 @@ TEST_F(ControlBlocks, OptionTable) {
       {"the largest values",
        {"-65535", "-d7", "-l65535"},
        {},
-       control(0x1C, 65535, 0) + loop_block(65535),
-       control(0x1C, 65535, 0),
+       graphic_control(0x1C, 65535, 0) + loop_block(65535),
+       graphic_control(0x1C, 65535, 0),
        ""},
       {"an option between files changes only the later one",
        {"-100"},
        {"-20"},
-       control(0x08, 100, 0),
-       control(0x08, 20, 0),
+       graphic_control(0x08, 100, 0),
+       graphic_control(0x08, 20, 0),
        ""},
       {"exact match in each file's own table",
        {"-0,255,0"},
        {},
-       control(0x09, 50, 0),
-       control(0x09, 50, 1),
+       graphic_control(0x09, 50, 0),
+       graphic_control(0x09, 50, 1),
        line_of(Kind::TransparentInexact, a_, {0, 0, 0, 0}) + "\n"},
       {"ties go to the lowest index",
        {"-0,0,0"},
        {},
-       control(0x09, 50, 0),
-       control(0x09, 50, 0),
+       graphic_control(0x09, 50, 0),
+       graphic_control(0x09, 50, 0),
        line_of(Kind::TransparentInexact, b_, {0, 255, 0, 0}) + "\n"},
   };
   for (const Case& c : cases) {
@@ -165,7 +165,7 @@ TEST_F(ControlBlocks, FrameWithNoColourTableAtAll) {
   const auto r = fixture::zoetrix({"-1,2,3", f});
   EXPECT_EQ(r.status, 0);
   const Bytes frame = fixture::make_gif(bare).substr(13);  // separator to terminator
-  EXPECT_EQ(r.out, Bytes("GIF89a\x01\x00\x01\x00\x00\x00\x00", 13) + control(0x09, 50, 0) +
+  EXPECT_EQ(r.out, Bytes("GIF89a\x01\x00\x01\x00\x00\x00\x00", 13) + graphic_control(0x09, 50, 0) +
                        frame.substr(0, frame.size() - 1) + ";");
   EXPECT_NE(r.err.find(line_of(Kind::TransparentWithoutTable, f) + "\n"), Bytes::npos) << r.err;
 }

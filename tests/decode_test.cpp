@@ -47,7 +47,7 @@ std::vector<fixture::GifSpec> inputs() {
     g.height = 30;
     g.global_table = colours(16, 2);
     g.before_image = fixture::comment("made, by hand") + fixture::graphic_control(0x05, 44, 3) +
-                     std::string("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x05\x00\x00", 19);
+                     fixture::loop_block(5);
     auto im = image(30, 20, 5, 1);
     im.left = 5;
     im.top = 7;

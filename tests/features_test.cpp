@@ -10,7 +10,6 @@
 #include <filesystem>
 
 #include "fixtures/gif_fixture.h"
-#include "platform/platform.h"
 #include "support/cli.h"
 #include "support/decode.h"
 #include "support/messages.h"
@@ -62,13 +61,6 @@ Bytes animation(int width, int height, const std::vector<Rgb>& table,
 
 const std::vector<Rgb> kGreys = fixture::palette({{0, 0, 0}, {85, 85, 85}, {170, 170, 170}}, 1);
 const std::vector<Rgb> kReds = fixture::palette({{40, 0, 0}, {120, 0, 0}, {250, 0, 0}}, 1);
-
-Bytes netscape_loop(int count) {
-  Bytes b("\x21\xFF\x0BNETSCAPE2.0\x03\x01", 16);
-  b += static_cast<char>(count & 0xFF);
-  b += static_cast<char>(count >> 8);
-  return b + Bytes(1, '\0');
-}
 
 class Features : public fixture::TwoFiles {
  protected:
@@ -199,12 +191,12 @@ class AllFrames : public Features {
  protected:
   void SetUp() override {
     Features::SetUp();
-    first_ = dir_.write(
-        "first.gif",
-        animation(6, 5, kGreys,
-                  {{netscape_loop(5) + fixture::graphic_control(0x05, 10, 2), image(0, 0, 6, 5, 1)},
-                   {fixture::graphic_control(0x08, 20, 0), image(1, 1, 3, 2, 2)},
-                   {fixture::comment("no control block"), image(2, 0, 4, 4, 3)}}));
+    first_ = dir_.write("first.gif",
+                        animation(6, 5, kGreys,
+                                  {{fixture::loop_block(5) + fixture::graphic_control(0x05, 10, 2),
+                                    image(0, 0, 6, 5, 1)},
+                                   {fixture::graphic_control(0x08, 20, 0), image(1, 1, 3, 2, 2)},
+                                   {fixture::comment("no control block"), image(2, 0, 4, 4, 3)}}));
     second_ = dir_.write(
         "second.gif", animation(6, 5, kReds,
                                 {{fixture::graphic_control(0x0C, 30, 0), image(0, 0, 6, 5, 4)},
@@ -301,7 +293,7 @@ TEST_F(AllFrames, LoopCountFoundAnywhere) {
   const Bytes late_block =
       animation(6, 5, kGreys,
                 {{fixture::graphic_control(0x04, 10, 0), image(0, 0, 6, 5, 1)},
-                 {netscape_loop(3) + fixture::graphic_control(0x04, 10, 0), image(0, 0, 6, 5, 2)}});
+                 {fixture::loop_block(3) + fixture::graphic_control(0x04, 10, 0), image(0, 0, 6, 5, 2)}});
   const Bytes intro =
       animation(6, 5, kGreys, {{fixture::graphic_control(0x04, 10, 0), image(0, 0, 6, 5, 3)}});
   const std::string late = dir_.write("late.gif", late_block);
@@ -428,16 +420,46 @@ TEST_F(Features, SharePalette) {
   EXPECT_EQ(shared.out[second + 9], '\0');
 }
 
-TEST(NaturalOrder, NumbersCompareAsNumbers) {
-  // As sort -V puts them.
-  const std::vector<std::string> sorted = {"f.gif",     "f01.gif", "f1.gif",   "f2.gif",
-                                           "f9b.gif",   "f10.gif", "f10a.gif", "f100.gif",
-                                           "frame.gif", "g0.gif"};
-  for (std::size_t i = 0; i < sorted.size(); ++i) {
-    for (std::size_t j = 0; j < sorted.size(); ++j) {
-      EXPECT_EQ(zoetrix::natural_less(sorted[i], sorted[j]), i < j)
-          << sorted[i] << " " << sorted[j];
-    }
+// A frame's table of 8 colours whose first 4 are the global table's is not
+// the global table: its pixels of index 4 to 7 would have no colour without
+// it. --share-palette keeps it, whether it is the frame's own or its file's
+// global table carried over.
+TEST_F(Features, SharePaletteKeepsALargerTableThatBeginsAlike) {
+  std::vector<Rgb> eight = kGreys;
+  eight.insert(eight.end(), {{200, 0, 0}, {0, 200, 0}, {0, 0, 200}, {200, 200, 0}});
+  fixture::ImageSpec im = image(0, 0, 6, 5, 1);
+  im.pixels = fixture::picture(6, 5, 8, 1);
+  im.lzw.min_code_size = 3;
+  fixture::GifSpec own;
+  own.width = 6;
+  own.height = 5;
+  own.images = {im};
+  own.images[0].local_table = eight;
+  fixture::GifSpec carried = own;
+  carried.images[0].local_table.reset();
+  carried.global_table = eight;
+
+  const std::string grey =
+      dir_.write("g.gif", animation(6, 5, kGreys, {{"", image(0, 0, 6, 5, 2)}}));
+  const struct {
+    const char* name;
+    fixture::GifSpec spec;
+  } cases[] = {{"its own table", own}, {"a carried table", carried}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes gif = fixture::make_gif(c.spec);
+    const auto input = fixture::decode_gif(gif);
+    ASSERT_TRUE(input.ok) << input.error;
+    const std::string file = dir_.write("eight.gif", gif);
+    const auto plain = run({"-q", grey, file});
+    const auto shared = run({"-q", "--share-palette", grey, file});
+    ASSERT_EQ(shared.status, 0) << shared.err;
+    EXPECT_TRUE(shared.out == plain.out) << "a table was left out";
+    const auto out = fixture::decode_gif(shared.out);
+    ASSERT_TRUE(out.ok) << out.error;
+    ASSERT_EQ(out.frames.size(), 2u);
+    EXPECT_EQ(out.frames[1].indices, input.frames[0].indices);
+    EXPECT_EQ(out.frames[1].rgb, input.frames[0].rgb);
   }
 }
 

@@ -86,7 +86,7 @@ class MemoryFd {
 };
 
 TEST(Writer, EveryByteReachesTheSinkInOrder) {
-  for (std::size_t capacity : {1, 2, 3, 16, 255, 4096}) {
+  for (std::size_t capacity : {1u, 2u, 3u, 16u, 255u, 4096u}) {
     SCOPED_TRACE(capacity);
     const Writes w = mixed_writes(capacity, static_cast<unsigned>(capacity));
     std::string sink;

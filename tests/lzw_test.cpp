@@ -98,8 +98,10 @@ std::vector<EncodedCase> encoded_cases() {
     const int colours = 1 << size;
     LzwOptions full;
     full.min_code_size = size;
-    cases.push_back({"noise, clear when full", size, noise(60000, colours, 1u + size), full, 255});
-    cases.push_back({"runs, clear when full", size, runs(200000, colours, 7u + size), full, 254});
+    cases.push_back({"noise, clear when full", size,
+                     noise(60000, colours, 1u + static_cast<unsigned>(size)), full, 255});
+    cases.push_back({"runs, clear when full", size,
+                     runs(200000, colours, 7u + static_cast<unsigned>(size)), full, 254});
     LzwOptions early = full;
     early.table_limit = 1500 + 37 * size;
     cases.push_back({"runs, early clear", size, runs(80000, colours, 3u), early, 7});

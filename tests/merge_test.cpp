@@ -57,8 +57,9 @@ TEST(HeaderMerge, WorkedExample) {
   st.transparent_colour = 255 | 255 << 8;
   const Merged m = merge({kA, kB}, st);
   ASSERT_FALSE(m.stop);
-  EXPECT_EQ(m.out, fixture::kHeaderA + fixture::control(0x09, 20, 1) + fixture::loop_block(0) +
-                       fixture::kImageA + fixture::control(0x09, 20, 3) + fixture::kImageB + ";");
+  EXPECT_EQ(m.out, fixture::kHeaderA + fixture::graphic_control(0x09, 20, 1) +
+                       fixture::loop_block(0) + fixture::kImageA +
+                       fixture::graphic_control(0x09, 20, 3) + fixture::kImageB + ";");
   EXPECT_EQ(m.out.size(), 97u);
   // b.gif's 1x2 image stands on a.gif's 2x1 screen.
   zoetrix::Message inexact(Kind::TransparentInexact, "f.gif");

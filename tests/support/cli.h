@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/run.h"
+#include "support/shell.h"
 #include "support/worked_example.h"
 
 namespace fixture {
@@ -30,7 +31,7 @@ inline std::string after_banner(const std::string& err) {
     if (pos != std::string::npos) ++pos;
   }
   EXPECT_NE(pos, std::string::npos) << err;
-  EXPECT_EQ(err.substr(0, 20), "=== Zoetrix Rev 1.32");
+  EXPECT_EQ(err.substr(0, kBannerStart.size()), kBannerStart);
   return pos == std::string::npos ? err : err.substr(pos);
 }
 
@@ -45,8 +46,9 @@ inline std::vector<std::string> lines_after_banner(const std::string& err) {
     pos = end + 1;
   }
   EXPECT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines.empty() ? "" : lines[0].substr(0, 20), "=== Zoetrix Rev 1.32");
-  lines.erase(lines.begin(), lines.begin() + std::min<std::size_t>(3, lines.size()));
+  EXPECT_EQ(lines.empty() ? "" : lines[0].substr(0, kBannerStart.size()), kBannerStart);
+  lines.erase(lines.begin(),
+              lines.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(3, lines.size())));
   return lines;
 }
 

@@ -10,13 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "fixtures/gif_fixture.h"
 #include "support/run.h"
 
 namespace fixture {
 
-// What --version prints.
-inline const Bytes kVersion = "zoetrix 1.32\n";
+// What --version prints, and how the banner on standard error begins: both
+// name the version the build gives the program.
+inline const Bytes kVersion = "zoetrix " + std::string(zoetrix::kVersion) + "\n";
+inline const Bytes kBannerStart = "=== Zoetrix Rev " + std::string(zoetrix::kVersion) + " ===";
 
 // The manual page in the source tree.
 inline std::filesystem::path man_page() {

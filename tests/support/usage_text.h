@@ -1,25 +1,30 @@
-// The texts the program prints that tests compare whole: the usage text
-// that errors print.
+// The texts the program prints that tests compare whole: the help text that
+// --help prints and the usage text that errors print. They are kept as
+// golden files in tests/golden/ and compared byte for byte, so every line
+// ending and the empty line that ends usage.txt count.
 #pragma once
 
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace fixture {
 
+// The golden file `name` of the source tree's tests/golden/, whole.
+inline std::string golden(const std::string& name) {
+  const std::string path = std::string(ZOETRIX_SOURCE_DIR) + "/tests/golden/" + name;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw std::runtime_error("cannot read the golden file " + path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The help text --help prints.
+inline const std::string kHelp = golden("help.txt");
+
 // The usage text, without the empty line that stands before it.
-inline const std::string kUsage =
-    "Usage: zoetrix [OPTION | FILE]... > anim.gif\n"
-    "       zoetrix [OPTION | FILE]... -o anim.gif\n"
-    "\n"
-    "  For the files named after them:\n"
-    "    -DELAY      delay in hundredths of a second, 0 to 65535 (default 50)\n"
-    "    -R,G,B      transparent colour (default: each input's own, if any)\n"
-    "    -lLOOPS     loop count before the first file, 0 for ever (default: none)\n"
-    "    -dDISPOSAL  disposal method, 0 to 7 (default 2)\n"
-    "  For the whole run:\n"
-    "    -o FILE  -q  -a  --screen=fit  --screen=WxH  --share-palette\n"
-    "    @LIST  --  --help  --version\n"
-    "\n"
-    "For what each option does, with an example: see zoetrix --help\n";
+inline const std::string kUsage = golden("usage.txt");
 
 }  // namespace fixture

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "fixtures/gif_fixture.h"
+
 namespace fixture {
 
 // GIF87a, 2 x 1 pixels, black and white.
@@ -37,25 +39,7 @@ inline const std::string kImageB(
     "\x02\x02\xD4\x0A\x00",
     27);
 
-inline std::string control(unsigned char fields, unsigned delay, unsigned char index) {
-  std::string b("\x21\xF9\x04", 3);
-  b += static_cast<char>(fields);
-  b += static_cast<char>(delay & 0xFF);
-  b += static_cast<char>((delay >> 8) & 0xFF);
-  b += static_cast<char>(index);
-  b += '\0';
-  return b;
-}
-
-inline std::string loop_block(unsigned count) {
-  std::string b("\x21\xFF\x0BNETSCAPE2.0\x03\x01", 16);
-  b += static_cast<char>(count & 0xFF);
-  b += static_cast<char>((count >> 8) & 0xFF);
-  b += '\0';
-  return b;
-}
-
 // The default control block: disposal 2, delay 50, no transparency.
-inline const std::string kDefaultControl = control(0x08, 50, 0);
+inline const std::string kDefaultControl = graphic_control(0x08, 50, 0);
 
 }  // namespace fixture

@@ -102,8 +102,8 @@ TEST_F(WindowsCommandLine, QuotedPatternsAndListsStayAsTyped) {
 TEST_F(WindowsCommandLine, StandardErrorEndsLinesWithCrLf) {
   const auto r = fixture::run(ZOETRIX_BIN, {"-10", a_, b_});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, kHeaderA + fixture::control(0x08, 10, 0) + kImageA +
-                       fixture::control(0x08, 10, 0) + kImageB + ";");
+  EXPECT_EQ(r.out, kHeaderA + fixture::graphic_control(0x08, 10, 0) + kImageA +
+                       fixture::graphic_control(0x08, 10, 0) + kImageB + ";");
   ASSERT_NE(r.out.find('\n'), Bytes::npos);
   const Bytes expected = "Delay: 10 (0.10 secs)\r\nMerging " + a_ + " ...\r\nMerging " + b_ +
                          " ...\r\nFrame of " + b_ +

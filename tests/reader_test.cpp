@@ -1,0 +1,208 @@
+// The buffered reader: get, skip and peek/advance hand out the input's bytes
+// in order whatever the buffer's size, from memory or from a descriptor; the
+// tee passes on exactly the bytes consumed while it is on, across refills;
+// a failed read ends the input and its errno is kept.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "io/reader.h"
+#include "io/writer.h"
+#include "support/shell.h"
+
+namespace {
+
+// A pipe whose write end has been given `bytes` and closed (they must fit
+// in the pipe's buffer); the read end is closed when it goes.
+class FilledPipe {
+ public:
+  explicit FilledPipe(const std::string& bytes) {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    read_end_ = fds[0];
+    const bool written =
+        ::write(fds[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ::close(fds[1]);
+    if (!written) ADD_FAILURE() << "cannot fill the pipe";
+  }
+  ~FilledPipe() {
+    if (read_end_ >= 0) ::close(read_end_);
+  }
+  FilledPipe(const FilledPipe&) = delete;
+  FilledPipe& operator=(const FilledPipe&) = delete;
+  int fd() const { return read_end_; }
+
+ private:
+  int read_end_ = -1;
+};
+
+// Runs `script` on `in`, its words separated by spaces:
+//   g   get a byte            -> the byte, or "end"
+//   sN  skip N bytes          -> "s" and the count skipped
+//   tN  take N bytes through fill, buffered, peek and advance -> the bytes
+//   f   fill                  -> "f1" or "f0"
+//   (   tee_begin into `tee`,  )  tee_end
+// and returns what the steps gave, separated by spaces.
+std::string run_script(zoetrix::Reader& in, const std::string& script, zoetrix::Writer& tee) {
+  std::istringstream words(script);
+  std::vector<std::string> gave;
+  for (std::string w; words >> w;) {
+    const std::size_t n = w.size() > 1 ? std::stoul(w.substr(1)) : 0;
+    switch (w[0]) {
+      case 'g': {
+        const int c = in.get();
+        gave.push_back(c < 0 ? "end" : std::string(1, static_cast<char>(c)));
+        break;
+      }
+      case 's':
+        gave.push_back("s" + std::to_string(in.skip(n)));
+        break;
+      case 't': {
+        std::string taken;
+        while (taken.size() < n && in.fill()) {
+          const std::size_t k = std::min(in.buffered(), n - taken.size());
+          taken.append(reinterpret_cast<const char*>(in.peek()), k);
+          in.advance(k);
+        }
+        gave.push_back(taken);
+        break;
+      }
+      case 'f':
+        gave.push_back(in.fill() ? "f1" : "f0");
+        break;
+      case '(':
+        in.tee_begin(tee);
+        break;
+      case ')':
+        in.tee_end();
+        break;
+      default:
+        ADD_FAILURE() << "unknown step " << w;
+    }
+  }
+  std::string joined;
+  for (const std::string& g : gave)
+    joined += (joined.empty() ? "" : " ") + g;
+  return joined;
+}
+
+struct ScriptCase {
+  const char* name;
+  std::string input;
+  std::string script;
+  std::string gave;
+  std::string teed;  // what the tee passed on
+  std::size_t left;  // bytes the script left unread
+};
+
+// 300 letters, none repeating for 26 bytes.
+const std::string kLong = [] {
+  std::string s;
+  for (int i = 0; i < 300; ++i)
+    s += static_cast<char>('a' + i % 26);
+  return s;
+}();
+
+const ScriptCase kScripts[] = {
+    {"GetToTheEndAndPastIt", "GIF", "g g g g g f", "G I F end end f0", "", 0},
+    {"SkipAndTake", "abcdefgh", "g s3 t2 g", "a s3 ef g", "", 1},
+    {"SkipAndTakePastTheEnd", "abcdef", "t2 s10 f t5 g", "ab s4 f0  end", "", 0},
+    {"FillConsumesNothing", "xy", "f f g f g f", "f1 f1 x f1 y f0", "", 0},
+    {"Empty", "", "f g s3 t3", "f0 end s0 ", "", 0},
+    {"TeeOfGetsSkipsAndTakes", "abcdefghijklmnop", "g ( g s3 t4 g ) g", "a b s3 fghi j k",
+     "bcdefghij", 5},
+    {"TeeToTheEnd", "abcdef", "g g ( s10 g )", "a b s4 end", "cdef", 0},
+    {"TeeTwice", "abcdefgh", "( g ) g ( s2 ) g", "a b s2 e", "acd", 3},
+    {"TeeOfNothing", "abc", "( ) g", "a", "", 2},
+    {"LongTeeAcrossRefills", kLong, "g ( s250 t30 ) t100",
+     "a s250 " + kLong.substr(251, 30) + " " + kLong.substr(281), kLong.substr(1, 280), 0},
+};
+
+void PrintTo(const ScriptCase& c, std::ostream* os) {
+  fixture::print_case(c, os);
+}
+
+class ReaderScripts : public testing::TestWithParam<ScriptCase> {};
+
+TEST_P(ReaderScripts, InMemory) {
+  const ScriptCase& c = GetParam();
+  std::string teed;
+  zoetrix::Writer tee(&teed);
+  zoetrix::Reader in(c.input, "memory");
+  EXPECT_EQ(run_script(in, c.script, tee), c.gave);
+  tee.flush();
+  EXPECT_TRUE(teed == c.teed) << teed;
+  EXPECT_EQ(in.buffered(), c.left);
+  EXPECT_EQ(in.error(), 0);
+}
+
+// Through a pipe with buffers from 1 byte up: the same steps give the same
+// bytes, and the tee passes on what each refill replaces.
+TEST_P(ReaderScripts, ThroughAPipe) {
+  const ScriptCase& c = GetParam();
+  for (std::size_t capacity : {1u, 2u, 3u, 7u, 64u, 4096u}) {
+    SCOPED_TRACE(capacity);
+    FilledPipe pipe(c.input);
+    ASSERT_GE(pipe.fd(), 0);
+    std::vector<std::uint8_t> buf(capacity);
+    std::string teed;
+    zoetrix::Writer tee(&teed);
+    zoetrix::Reader in(pipe.fd(), "pipe", buf.data(), capacity);
+    EXPECT_EQ(run_script(in, c.script, tee), c.gave);
+    tee.flush();
+    EXPECT_TRUE(teed == c.teed) << teed;
+    EXPECT_EQ(run_script(in, "t100000", tee).size(), c.left);
+    EXPECT_EQ(in.error(), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, ReaderScripts, testing::ValuesIn(kScripts),
+                         fixture::case_name<ScriptCase>);
+
+// A read that fails ends the input as its end does, and the reader keeps
+// its errno and reads no more, even when bytes arrive later.
+TEST(ReaderErrors, FailedReadEndsTheInput) {
+  const int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dir, 0);
+  std::uint8_t buf[16];
+  zoetrix::Reader from_dir(dir, ".", buf, sizeof buf);
+  EXPECT_EQ(from_dir.get(), -1);
+  EXPECT_EQ(from_dir.error(), EISDIR);
+  EXPECT_FALSE(from_dir.fill());
+  EXPECT_EQ(from_dir.skip(3), 0u);
+  ::close(dir);
+
+  // A pipe that holds "ab" and then nothing, read without waiting: the
+  // second read fails with EAGAIN after the bytes were handed out.
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
+  ASSERT_EQ(::write(fds[1], "ab", 2), 2);
+  std::string teed;
+  zoetrix::Writer tee(&teed);
+  zoetrix::Reader from_pipe(fds[0], "pipe", buf, sizeof buf);
+  from_pipe.tee_begin(tee);
+  EXPECT_EQ(from_pipe.get(), 'a');
+  EXPECT_EQ(from_pipe.get(), 'b');
+  EXPECT_EQ(from_pipe.error(), 0);
+  EXPECT_EQ(from_pipe.get(), -1);
+  EXPECT_EQ(from_pipe.error(), EAGAIN);
+  ASSERT_EQ(::write(fds[1], "cd", 2), 2);
+  EXPECT_FALSE(from_pipe.fill());
+  EXPECT_EQ(from_pipe.get(), -1);
+  from_pipe.tee_end();
+  tee.flush();
+  EXPECT_EQ(teed, "ab");
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+}  // namespace
