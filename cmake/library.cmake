@@ -32,8 +32,9 @@ target_compile_options(zoetrix_objects PRIVATE ${ZOETRIX_WARNINGS})
 target_compile_definitions(zoetrix_objects PUBLIC ZOETRIX_VERSION="${PROJECT_VERSION}"
                                            PRIVATE ZOETRIX_BUILDING)
 
-# The Windows program takes the objects in; no library is built there.
-if(WIN32)
+# The Windows program takes the objects in; no library is built there, nor
+# for the fuzz target, whose instrumented objects link only into it.
+if(WIN32 OR ZOETRIX_FUZZ)
   return()
 endif()
 
