@@ -104,31 +104,35 @@ std::size_t image_data_offset(const std::string& gif) {
   return at + 10 + table(byte(at + 9));
 }
 
+// Warnings, worded, one after another.
+struct WordedWarnings final : zoetrix::WarningSink {
+  std::string log;
+  void warn(const zoetrix::Message& message) override { log += zoetrix::wording(message); }
+};
+
 // Finds where the first image's data starts and ends, and checks that the
 // whole merge goes through cleanly.
 bool locate(Sample& s) {
   try {
-    std::string log;
-    zoetrix::Writer err(&log);
+    WordedWarnings err;
     std::string scratch;
     zoetrix::Writer w(&scratch);
     zoetrix::Merger merger(w, err);
     zoetrix::Reader whole(std::string_view(s.gif), s.name);
-    merger.add_file(whole, zoetrix::RunSettings{});
+    merger.add_file(whole, zoetrix::FrameSettings{});
     s.data_at = image_data_offset(s.gif);
     const std::string_view data = std::string_view(s.gif).substr(s.data_at);
     zoetrix::Reader in(data, s.name);
     zoetrix::LzwTracker tracker;
     zoetrix::copy_image_data(in, w, tracker, err);
     s.data_end = s.gif.size() - in.buffered();
-    err.flush();
-    if (!log.empty()) {
-      std::fprintf(stderr, "%s: %s", s.name.c_str(), log.c_str());
+    if (!err.log.empty()) {
+      std::fprintf(stderr, "%s: %s", s.name.c_str(), err.log.c_str());
       return false;
     }
     return true;
   } catch (const zoetrix::Stop& stop) {
-    std::fprintf(stderr, "%s: %s", s.name.c_str(), stop.message.c_str());
+    std::fprintf(stderr, "%s: %s", s.name.c_str(), zoetrix::wording(stop.message).c_str());
     return false;
   }
 }
@@ -144,8 +148,7 @@ void set_rate(benchmark::State& state, std::size_t bytes) {
 void BM_Copier(benchmark::State& state, const Sample* s, zoetrix::LzwTracker::Unpacking unpacking) {
   const std::string_view data(s->gif.data() + s->data_at, s->data_end - s->data_at);
   zoetrix::LzwTracker tracker(unpacking);
-  std::string log;
-  zoetrix::Writer err(&log);
+  WordedWarnings err;
   std::string out;
   out.reserve(data.size() + 64);
   for (auto _ : state) {
@@ -166,13 +169,12 @@ void BM_Merge(benchmark::State& state, const Sample* s) {
   std::string out;
   out.reserve(s->gif.size() + 64);
   for (auto _ : state) {
-    std::string log;
-    zoetrix::Writer err(&log);
+    WordedWarnings err;
     out.clear();
     zoetrix::Writer w(&out, std::size_t{1} << 17);
     zoetrix::Reader in(std::string_view(s->gif), "x");
     zoetrix::Merger merger(w, err);
-    merger.add_file(in, zoetrix::RunSettings{});
+    merger.add_file(in, zoetrix::FrameSettings{});
     w.flush();
     benchmark::DoNotOptimize(out.data());
   }
