@@ -9,6 +9,7 @@
 #include "base/stop.h"
 #include "io/reader.h"
 #include "io/writer.h"
+#include "merge/lzw_tracker.h"
 #include "merge/merge.h"
 
 namespace {
@@ -65,6 +66,11 @@ const char* zoetrix_poc_output() {
 
 std::uint32_t zoetrix_poc_output_size() {
   return static_cast<std::uint32_t>(output.size());
+}
+
+// 1 when this build takes in-order codes eight at a time (SIMD128), else 0.
+int zoetrix_poc_simd() {
+  return zoetrix::LzwTracker().unpacks_eight_at_a_time() ? 1 : 0;
 }
 
 // The messages as one string, ending in a NUL.

@@ -27,7 +27,7 @@ export interface MergeResult {
 }
 
 export interface Zoetrix {
-  /** Whether the SIMD128 build was loaded. */
+  /** Whether the module loaded is the SIMD128 build. */
   readonly simd: boolean;
   /** Merges GIF files held in memory, the first image of each one frame. */
   merge(gifs: readonly Uint8Array[], options?: MergeOptions): MergeResult;

@@ -62,8 +62,7 @@ function imports() {
  * imported.
  */
 export async function load(options = {}) {
-  const simd = options.simd ?? simdSupported();
-  const source = options.wasm ?? (await embeddedModule(simd));
+  const source = options.wasm ?? (await embeddedModule(options.simd ?? simdSupported()));
   const instantiated = await WebAssembly.instantiate(source, imports());
   const instance = instantiated instanceof WebAssembly.Instance ? instantiated : instantiated.instance;
   const wasm = instance.exports;
@@ -101,5 +100,5 @@ export async function load(options = {}) {
     }
   }
 
-  return { simd, merge };
+  return { simd: wasm.zoetrix_poc_simd() === 1, merge };
 }

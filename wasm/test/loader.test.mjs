@@ -5,11 +5,13 @@ import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { pathToFileURL } from 'node:url';
+import { Worker } from 'node:worker_threads';
 
 const jsDir = process.env.ZOETRIX_WASM_JS_DIR;
 const sourceDir = process.env.ZOETRIX_SOURCE_DIR;
 assert.ok(jsDir && sourceDir, 'ZOETRIX_WASM_JS_DIR and ZOETRIX_SOURCE_DIR must be set');
-const { load, simdSupported } = await import(pathToFileURL(join(jsDir, 'zoetrix.mjs')).href);
+const loaderUrl = pathToFileURL(join(jsDir, 'zoetrix.mjs')).href;
+const { load, simdSupported } = await import(loaderUrl);
 
 const framesDir = join(sourceDir, 'examples/frames');
 const frames = readdirSync(framesDir)
@@ -20,9 +22,13 @@ const frames = readdirSync(framesDir)
 const demo = new Uint8Array(readFileSync(join(sourceDir, 'docs/demo.gif')));
 
 const builds = [
-  { name: 'SIMD128', options: { simd: true } },
-  { name: 'portable', options: { simd: false } },
-  { name: 'handed over as bytes', options: { wasm: readFileSync(join(jsDir, 'zoetrix-portable.wasm')) } },
+  { name: 'SIMD128', options: { simd: true }, simd: true },
+  { name: 'portable', options: { simd: false }, simd: false },
+  {
+    name: 'handed over as bytes',
+    options: { wasm: readFileSync(join(jsDir, 'zoetrix-portable.wasm')) },
+    simd: false,
+  },
 ];
 
 test('Node has WebAssembly SIMD, and the loader picks that build by itself', async () => {
@@ -33,6 +39,7 @@ test('Node has WebAssembly SIMD, and the loader picks that build by itself', asy
 for (const build of builds) {
   test(`${build.name}: merges the example frames as the program does`, async () => {
     const zoetrix = await load(build.options);
+    assert.equal(zoetrix.simd, build.simd);
     const result = zoetrix.merge(frames, { delay: 8, loop: 0 });
     assert.equal(result.messages, '');
     assert.equal(result.status, 0);
@@ -64,3 +71,17 @@ for (const build of builds) {
     assert.deepEqual(zoetrix.merge(frames, { delay: 8, loop: 0 }).gif, demo);
   });
 }
+
+test('a worker thread loads the module and merges', async () => {
+  const worker = new Worker(new URL('./worker.mjs', import.meta.url), {
+    workerData: { loader: loaderUrl, gifs: frames, options: { delay: 8, loop: 0 } },
+  });
+  const result = await new Promise((resolve, reject) => {
+    worker.once('message', resolve);
+    worker.once('error', reject);
+  });
+  await worker.terminate();
+  assert.equal(result.simd, true);
+  assert.equal(result.status, 0);
+  assert.deepEqual(new Uint8Array(result.gif), demo);
+});
