@@ -16,7 +16,7 @@
 // from the page cache.
 
 import { execFileSync, spawnSync } from 'node:child_process';
-import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { gzipSync } from 'node:zlib';
@@ -64,6 +64,24 @@ for (const simd of [true, false]) {
   contenders.push({ name, run: () => zoetrix.merge(gifs, options) });
 }
 
+// What the JavaScript side of a merge costs by itself: the inputs copied
+// into one buffer (as into the module's memory) and the animation's size
+// copied into a new array (as out of it).
+const staging = new Uint8Array(inputBytes);
+const outputBytes = reference ? reference.length : inputBytes;
+contenders.push({
+  name: 'of which: JavaScript copies in and out',
+  copies: true,
+  run() {
+    let at = 0;
+    for (const gif of gifs) {
+      staging.set(gif, at);
+      at += gif.length;
+    }
+    return staging.slice(0, outputBytes);
+  },
+});
+
 // Rounds of one run each, so that a busy spell on the machine slows all of
 // them alike; the first rounds warm up (compiled code, grown memory).
 for (const c of contenders) c.times = [];
@@ -84,7 +102,7 @@ const nativeMs = reference ? median(contenders[0].times) : null;
 for (const c of contenders) {
   const ms = median(c.times);
   const best = Math.min(...c.times);
-  const ratio = nativeMs ? (ms / nativeMs).toFixed(2) : '—';
+  const ratio = nativeMs && !c.copies ? (ms / nativeMs).toFixed(2) : '—';
   console.log(
     `| ${c.name} | ${ms.toFixed(1)} | ${mbPerSecond(ms).toFixed(0)} | ${best.toFixed(1)} | ` +
       `${mbPerSecond(best).toFixed(0)} | ${ratio} |`,
@@ -104,13 +122,12 @@ for (const name of [
   'zoetrix-portable.wasm.mjs',
 ]) {
   const bytes = readFileSync(join(jsDir, name));
-  sizes[name] = { raw: statSync(join(jsDir, name)).size, gzip: gzipSync(bytes, { level: 9 }).length };
+  sizes[name] = { raw: bytes.length, gzip: gzipSync(bytes, { level: 9 }).length };
   console.log(`| ${name} | ${sizes[name].raw} | ${sizes[name].gzip} |`);
 }
 for (const build of ['simd', 'portable']) {
   const loader = sizes['zoetrix.mjs'];
   const module = sizes[`zoetrix-${build}.wasm.mjs`];
-  console.log(
-    `| loader + ${build} module embedded | ${loader.raw + module.raw} | ${loader.gzip + module.gzip} |`,
-  );
+  const raw = loader.raw + module.raw;
+  console.log(`| loader + ${build} module embedded | ${raw} | ${loader.gzip + module.gzip} |`);
 }

@@ -4,7 +4,7 @@
 export function simdSupported(): boolean;
 
 export interface LoadOptions {
-  /** The build to load: with SIMD128 or the portable one (default: SIMD where the engine has it). */
+  /** The build to load: SIMD128 or portable (default: SIMD where the engine has it). */
   simd?: boolean;
   /** The module itself, its bytes or compiled, instead of the embedded one. */
   wasm?: BufferSource | WebAssembly.Module;

@@ -64,7 +64,8 @@ function imports() {
 export async function load(options = {}) {
   const source = options.wasm ?? (await embeddedModule(options.simd ?? simdSupported()));
   const instantiated = await WebAssembly.instantiate(source, imports());
-  const instance = instantiated instanceof WebAssembly.Instance ? instantiated : instantiated.instance;
+  const instance =
+    instantiated instanceof WebAssembly.Instance ? instantiated : instantiated.instance;
   const wasm = instance.exports;
   wasm._initialize();
   const heap = () => new Uint8Array(wasm.memory.buffer);
