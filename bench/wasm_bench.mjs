@@ -11,9 +11,10 @@
 //
 // Throughput is MB (10^6 bytes) of input GIF files per second, from the
 // median and the best run: for the module the whole JavaScript call (inputs
-// copied into its memory, the merge, the animation copied out); for the
-// native program a whole run with output to /dev/null, reading its files
-// from the page cache.
+// copied into its memory, the merge, the animation copied out into a new
+// array), then its parts: the merge call alone, and the copies alone; for
+// the native program a whole run with output to /dev/null, reading its
+// files from the page cache.
 
 import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
@@ -64,6 +65,36 @@ for (const simd of [true, false]) {
   contenders.push({ name, run: () => zoetrix.merge(gifs, options) });
 }
 
+// The merge call alone, the inputs already in the module's memory: the
+// module instantiated here as the loader does it, its export called
+// directly.
+async function mergeCallAlone(file) {
+  const fail = () => 52;  // WASI's ENOSYS: the module makes no system call in earnest
+  const wasi = { fd_close: fail, fd_read: fail, fd_seek: fail, fd_write: fail, proc_exit: fail };
+  const { instance } = await WebAssembly.instantiate(readFileSync(join(jsDir, file)), {
+    env: { emscripten_notify_memory_growth() {} },
+    wasi_snapshot_preview1: wasi,
+  });
+  const wasm = instance.exports;
+  wasm._initialize();
+  const table = wasm.malloc(8 * gifs.length) >>> 0;
+  gifs.forEach((gif, i) => {
+    const at = wasm.malloc(gif.length) >>> 0;
+    new Uint8Array(wasm.memory.buffer).set(gif, at);
+    const words = new Uint32Array(wasm.memory.buffer);
+    words[table / 4 + i] = at;
+    words[table / 4 + gifs.length + i] = gif.length;
+  });
+  return () => {
+    const status = wasm.zoetrix_poc_merge(table, table + 4 * gifs.length, gifs.length, 10, 0);
+    if (status !== 0) throw new Error(`${file}: the merge failed`);
+  };
+}
+for (const build of ['simd', 'portable']) {
+  const name = `of which: the merge call alone, ${build === 'simd' ? 'SIMD128' : 'portable'}`;
+  contenders.push({ name, part: true, run: await mergeCallAlone(`zoetrix-${build}.wasm`) });
+}
+
 // What the JavaScript side of a merge costs by itself: the inputs copied
 // into one buffer (as into the module's memory) and the animation's size
 // copied into a new array (as out of it).
@@ -71,7 +102,7 @@ const staging = new Uint8Array(inputBytes);
 const outputBytes = reference ? reference.length : inputBytes;
 contenders.push({
   name: 'of which: JavaScript copies in and out',
-  copies: true,
+  part: true,
   run() {
     let at = 0;
     for (const gif of gifs) {
@@ -102,7 +133,7 @@ const nativeMs = reference ? median(contenders[0].times) : null;
 for (const c of contenders) {
   const ms = median(c.times);
   const best = Math.min(...c.times);
-  const ratio = nativeMs && !c.copies ? (ms / nativeMs).toFixed(2) : '—';
+  const ratio = nativeMs ? (ms / nativeMs).toFixed(2) : '—';
   console.log(
     `| ${c.name} | ${ms.toFixed(1)} | ${mbPerSecond(ms).toFixed(0)} | ${best.toFixed(1)} | ` +
       `${mbPerSecond(best).toFixed(0)} | ${ratio} |`,
