@@ -3,6 +3,7 @@
 // animation in memory. It goes when the C API comes.
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -34,29 +35,35 @@ int zoetrix_poc_merge(const std::uint8_t* const* inputs, const std::uint32_t* si
   std::size_t total = 0;
   for (std::uint32_t i = 0; i < count; ++i)
     total += sizes[i];
-  output.reserve(total + 64 * count + 64);
   zoetrix::RunSettings settings;
   settings.delay = delay;
   settings.loop_count = loop_count;
   settings.loop_count_given = loop_count >= 0;
-  zoetrix::Writer out(&output, std::size_t{1} << 17);
-  zoetrix::Writer log(&messages);
   int status = zoetrix::kExitOk;
   try {
-    zoetrix::Merger merger(out, log);
-    for (std::uint32_t i = 0; i < count; ++i) {
-      const std::string name = "input " + std::to_string(i + 1);
-      zoetrix::Reader in(std::string_view(reinterpret_cast<const char*>(inputs[i]), sizes[i]),
-                         name);
-      merger.add_file(in, settings);
+    output.reserve(total + 64 * count + 64);
+    zoetrix::Writer out(&output, std::size_t{1} << 17);
+    zoetrix::Writer log(&messages);
+    try {
+      zoetrix::Merger merger(out, log);
+      for (std::uint32_t i = 0; i < count; ++i) {
+        const std::string name = "input " + std::to_string(i + 1);
+        zoetrix::Reader in(std::string_view(reinterpret_cast<const char*>(inputs[i]), sizes[i]),
+                           name);
+        merger.add_file(in, settings);
+      }
+      merger.finish();
+    } catch (const zoetrix::Stop& stop) {
+      log.write(stop.message);
+      status = stop.status;
     }
-    merger.finish();
-  } catch (const zoetrix::Stop& stop) {
-    log.write(stop.message);
-    status = stop.status;
+    out.flush();
+    log.flush();
+  } catch (const std::bad_alloc&) {
+    // The animation is held in memory, of which a module has 4 GiB at most.
+    messages = "Not enough memory for the animation\n";
+    status = zoetrix::kExitFailure;
   }
-  out.flush();
-  log.flush();
   return status;
 }
 

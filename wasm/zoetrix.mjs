@@ -77,6 +77,7 @@ export async function load(options = {}) {
   function merge(gifs, { delay = 50, loop = -1 } = {}) {
     const count = gifs.length;
     const table = wasm.malloc(8 * count + 8) >>> 0;
+    if (table === 0) throw new RangeError('zoetrix: not enough memory for the inputs');
     const blocks = [];
     try {
       for (let i = 0; i < count; ++i) {
