@@ -18,6 +18,10 @@ set(ZOETRIX_LIBRARY_SOURCES
   src/merge/merge.cpp
   src/api/zoetrix_api.cpp
 )
+# WebAssembly builds these sources its own ways (wasm/CMakeLists.txt).
+if(EMSCRIPTEN)
+  return()
+endif()
 add_library(zoetrix_objects OBJECT ${ZOETRIX_LIBRARY_SOURCES})
 set_target_properties(zoetrix_objects PROPERTIES
   POSITION_INDEPENDENT_CODE ON
@@ -49,20 +53,14 @@ set_target_properties(zoetrix_shared PROPERTIES
   VERSION ${PROJECT_VERSION}.0
   SOVERSION ${PROJECT_VERSION_MAJOR})
 target_include_directories(zoetrix_shared INTERFACE ${ZOETRIX_PUBLIC_INCLUDE})
-if(NOT EMSCRIPTEN)
-  target_link_options(zoetrix_shared PRIVATE
-    -Wl,--version-script=${PROJECT_SOURCE_DIR}/src/api/exports.map -Wl,--no-undefined)
-endif()
+target_link_options(zoetrix_shared PRIVATE
+  -Wl,--version-script=${PROJECT_SOURCE_DIR}/src/api/exports.map -Wl,--no-undefined)
 
 add_library(zoetrix_static STATIC $<TARGET_OBJECTS:zoetrix_objects>)
 set_target_properties(zoetrix_static PROPERTIES OUTPUT_NAME zoetrix EXPORT_NAME zoetrix_static)
 target_include_directories(zoetrix_static INTERFACE ${ZOETRIX_PUBLIC_INCLUDE})
 # A C program that links the static library needs the C++ runtime.
 target_link_libraries(zoetrix_static INTERFACE stdc++ m)
-
-if(EMSCRIPTEN)
-  return()
-endif()
 
 # `cmake --install` puts the libraries, the header, a pkg-config file and a
 # CMake package (find_package(zoetrix) gives zoetrix::zoetrix).

@@ -6,10 +6,15 @@
 #include <algorithm>
 #include <optional>
 #include <random>
+#include <span>
 
 #include "fixtures/gif_fixture.h"
-#include "support/decode.h"
 #include "support/track.h"
+
+// The WebAssembly build of these tests runs without giflib.
+#ifndef ZOETRIX_NO_GIFLIB
+#include "support/decode.h"
+#endif
 
 namespace {
 
@@ -152,6 +157,7 @@ TEST(LzwTracker, FollowsEncoderStreamsToTheEnd) {
         ASSERT_EQ(t.codes[i].width, enc.codes[i].width) << "code " << i;
       }
     }
+#ifndef ZOETRIX_NO_GIFLIB
     if (c.pixels.size() > 1000000) continue;  // giflib is slow on the long ones
     fixture::GifSpec gif;
     gif.width = static_cast<std::uint16_t>(c.pixels.size() / 100);
@@ -167,6 +173,7 @@ TEST(LzwTracker, FollowsEncoderStreamsToTheEnd) {
     const fixture::DecodedGif d = fixture::decode_gif(fixture::make_gif(gif));
     ASSERT_TRUE(d.ok) << d.error;
     EXPECT_EQ(d.frames.at(0).indices, im.pixels);
+#endif
   }
 }
 
@@ -394,6 +401,12 @@ TEST(LzwTracker, SkippingSafeChainsMatchesWalkingThem) {
   }
 }
 
+// (libc++ 14, which the WebAssembly build has, lacks std::ranges::equal.)
+template <class T>
+bool same_table(std::span<const T> a, std::span<const T> b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
 // A damaged copy of `data`: one byte changed, or cut short, at a random place.
 Bytes damaged(Bytes data, std::mt19937& rng) {
   if (data.empty()) return data;
@@ -452,19 +465,22 @@ TEST(LzwTracker, WaysOfTakingCodesAgreeOnDamagedStreams) {
           ASSERT_TRUE(same_codes(t.codes, walk.codes));
         }
       }
-      ASSERT_TRUE(std::ranges::equal(fastest.states(), portable.states())) << "stream " << i;
-      ASSERT_TRUE(std::ranges::equal(fastest.prefixes(), portable.prefixes())) << "stream " << i;
+      ASSERT_TRUE(same_table(fastest.states(), portable.states())) << "stream " << i;
+      ASSERT_TRUE(same_table(fastest.prefixes(), portable.prefixes())) << "stream " << i;
     }
   }
 }
 
 // The portable way never unpacks eight codes at once; the fastest does
-// wherever the CPU has AVX2, so that the tests above compare the two.
+// wherever the CPU has AVX2, and in a WebAssembly build with SIMD128, so
+// that the tests above compare the two.
 TEST(LzwTracker, UnpackingEightAtATimeOnlyWhereTheCpuCan) {
   EXPECT_FALSE(zoetrix::LzwTracker(Unpacking::Portable).unpacks_eight_at_a_time());
 #if defined(__x86_64__)
   EXPECT_EQ(zoetrix::LzwTracker().unpacks_eight_at_a_time(),
             static_cast<bool>(__builtin_cpu_supports("avx2")));
+#elif defined(__wasm_simd128__)
+  EXPECT_TRUE(zoetrix::LzwTracker().unpacks_eight_at_a_time());
 #else
   EXPECT_FALSE(zoetrix::LzwTracker().unpacks_eight_at_a_time());
 #endif

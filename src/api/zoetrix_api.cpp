@@ -2,6 +2,7 @@
 // takes, with the caller's callbacks for the output, the inputs and the
 // warnings, and every failure turned into a kind and its words.
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <new>
@@ -346,6 +347,13 @@ zoetrix_kind zoetrix_merge_add_memory(zoetrix_merge* merge, const void* data, si
     }
     const std::string shown = name_of(name, index);
     zoetrix::Reader in(bytes, shown);
+    // Kept in memory, the animation grows by about what each input brings:
+    // room for it is made before, so that the merge's many small writes
+    // never wait for the string to grow.
+    const std::size_t needed = merge->output.size() + size + 1024;
+    if (merge->output.capacity() < needed) {
+      merge->output.reserve(std::max(needed, 2 * merge->output.capacity()));
+    }
     merge->merge_one(in, merge->settings_for(o), index);
   });
 }

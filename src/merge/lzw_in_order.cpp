@@ -1,14 +1,15 @@
 // Taking the codes of an in-order stream from memory, one or eight at a time.
 //
 // One code at a time: load the 8 bytes at the code's first byte, shift and
-// mask, compare, write the entry. Eight at a time (AVX2): eight codes of w
-// bits fill exactly w bytes, so from a group's first byte each code's first
-// bit lies at a fixed offset. One byte shuffle gives each 32-bit lane the
-// four bytes its code starts in, one variable shift and a mask bring the code
-// to the bottom, one compare against the entries the codes may name and one
-// against the clear and end codes (as a pair) check all eight, and two stores
-// write their entries. A group with a code that does not belong is left to
-// the code at a time path, which stops at exactly that code.
+// mask, compare, write the entry. Eight at a time (AVX2, or SIMD128 in
+// WebAssembly): eight codes of w bits fill exactly w bytes, so from a group's
+// first byte each code's first bit lies at a fixed offset. A byte shuffle
+// gives each 32-bit lane the four bytes its code starts in, a shift and a
+// mask bring the code to the bottom, one compare against the entries the
+// codes may name and one against the clear and end codes (as a pair) check
+// all eight, and stores write their entries. A group with a code that does
+// not belong is left to the code at a time path, which stops at exactly that
+// code.
 //
 // Sub-blocks: the codes run on across the length byte that starts each
 // sub-block. A code or group that spans one is read from the bytes on both
@@ -26,10 +27,22 @@
 #include <cstring>
 #include <type_traits>
 
+// Eight codes at a time: with AVX2 on x86-64, chosen when the program runs
+// (the functions that use it are built for it, whatever the rest is built
+// for); with SIMD128 in WebAssembly, where a module built with it runs only
+// on an engine that has it.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZOETRIX_HAVE_VECTOR 1
 #define ZOETRIX_HAVE_AVX2 1
+#define ZOETRIX_VECTOR_CODE [[gnu::target("avx2")]]
 #include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#define ZOETRIX_HAVE_VECTOR 1
+#define ZOETRIX_HAVE_AVX2 0
+#define ZOETRIX_VECTOR_CODE
+#include <wasm_simd128.h>
 #else
+#define ZOETRIX_HAVE_VECTOR 0
 #define ZOETRIX_HAVE_AVX2 0
 #endif
 
@@ -137,7 +150,7 @@ void take_codes(InOrderRun& run, std::uint32_t limit, const Trace& trace) {
   stand_at(run, pos, block_end, next, prev);
 }
 
-#if ZOETRIX_HAVE_AVX2
+#if ZOETRIX_HAVE_VECTOR
 
 // Where the eight codes of a group of `width` bits lie in its first 16 bytes:
 // lane i's code starts at bit i * width, in the byte `shuffle` gives the
@@ -151,8 +164,9 @@ constexpr GroupLayout group_layout(std::uint32_t width) {
   GroupLayout g{};
   for (std::uint32_t lane = 0; lane < 8; ++lane) {
     const std::uint32_t first_bit = lane * width;
-    // The byte shuffle works within each 16-byte half; both halves hold the
-    // same 16 bytes, so the indices are byte offsets in the group.
+    // Bytes 4i to 4i + 3 fill lane i. The byte shuffles work on 16 bytes at
+    // a time (AVX2 within each half of a 32-byte register, which holds the
+    // group twice), so the indices are byte offsets in the group.
     for (std::uint32_t k = 0; k < 4; ++k)
       g.shuffle[4 * lane + k] = static_cast<std::uint8_t>(first_bit / 8 + k);
     g.shift[lane] = first_bit % 8;
@@ -170,59 +184,189 @@ constexpr std::array<GroupLayout, 14> kGroupLayouts = [] {
   return layouts;
 }();
 
-// Unpacks the eight codes of a group of one width from its 16 bytes: each
-// 32-bit lane gets the four bytes its code starts in, is shifted down to the
-// code's first bit and masked to its width.
-class GroupUnpacker {
- public:
-  // For groups of `width` bits whose first code starts at bit `bit` of the
-  // group's first byte.
-  [[gnu::target("avx2")]] GroupUnpacker(std::uint32_t width, std::uint32_t bit)
-      : shuffle_(load(kGroupLayouts[width].shuffle.data())),
-        shift_(_mm256_add_epi32(load(kGroupLayouts[width].shift.data()),
-                                _mm256_set1_epi32(static_cast<int>(bit)))),
-        mask_(_mm256_set1_epi32(static_cast<int>((std::uint32_t{1} << width) - 1))) {}
+constexpr std::uint64_t kEightDefined = 0x0101010101010101u * kDefinedSafe;
 
-  [[gnu::target("avx2")]] __m256i operator()(__m128i bytes) const {
-    const __m256i lanes = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(bytes), shuffle_);
-    return _mm256_and_si256(_mm256_srlv_epi32(lanes, shift_), mask_);
+#if ZOETRIX_HAVE_AVX2
+
+// Eight codes in the eight 32-bit lanes of one AVX2 register.
+class EightCodes {
+ public:
+  using Bytes = __m128i;
+
+  // For groups of `run.width` bits whose first code starts at bit `run.pos %
+  // 8` of the group's first byte and defines entry `run.next`.
+  ZOETRIX_VECTOR_CODE explicit EightCodes(const InOrderRun& run)
+      : width_(run.width),
+        shuffle_(load(kGroupLayouts[run.width].shuffle.data())),
+        shift_(_mm256_add_epi32(load(kGroupLayouts[run.width].shift.data()),
+                                _mm256_set1_epi32(static_cast<int>(run.pos % 8)))),
+        mask_(_mm256_set1_epi32(static_cast<int>((std::uint32_t{1} << run.width) - 1))),
+        clear_pair_(_mm256_set1_epi32(static_cast<int>(run.clear_code / 2))),
+        named_(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(run.next)),
+                                _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))),
+        prev_(_mm256_set1_epi32(run.prev)) {}
+
+  ZOETRIX_VECTOR_CODE static Bytes bytes_at(const std::uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   }
 
+  // The 16 bytes from `p` with the length byte `before` bytes on left out:
+  // those before it from one load, those after it from a load one byte on.
+  ZOETRIX_VECTOR_CODE static Bytes bytes_across(const std::uint8_t* p, std::size_t before) {
+    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i first = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(before)), index);
+    return _mm_blendv_epi8(bytes_at(p + 1), bytes_at(p), first);
+  }
+
+  // Takes the group whose 16 bytes are `bytes`, defining entries `next` to
+  // `next` + 7; false, with nothing written, when a code is not in order.
+  // One byte shuffle gives each lane the four bytes its code starts in, one
+  // variable shift and a mask bring the code to the bottom.
+  template <class Trace>
+  ZOETRIX_VECTOR_CODE bool take(Bytes bytes, std::uint8_t* state, std::int32_t* prefix,
+                                std::uint32_t next, const Trace& trace) {
+    const __m256i lanes = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(bytes), shuffle_);
+    const __m256i codes = _mm256_and_si256(_mm256_srlv_epi32(lanes, shift_), mask_);
+    const __m256i bad =
+        _mm256_or_si256(_mm256_cmpgt_epi32(codes, named_),
+                        _mm256_cmpeq_epi32(_mm256_srli_epi32(codes, 1), clear_pair_));
+    if (!_mm256_testz_si256(bad, bad)) return false;
+    if constexpr (!std::is_same_v<Trace, NoTrace>) {
+      alignas(32) std::uint32_t taken[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(taken), codes);
+      for (const std::uint32_t code : taken)
+        trace(code, width_);
+    }
+    // Entry next + i extends code i - 1; entry next the code before the group.
+    const __m256i one_up = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6);
+    const __m256i extends =
+        _mm256_blend_epi32(_mm256_permutevar8x32_epi32(codes, one_up), prev_, 1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(prefix + next), extends);
+    std::memcpy(state + next, &kEightDefined, sizeof kEightDefined);
+    prev_ = _mm256_permutevar8x32_epi32(codes, _mm256_set1_epi32(7));
+    named_ = _mm256_add_epi32(named_, _mm256_set1_epi32(8));
+    return true;
+  }
+
+  // The last code taken.
+  ZOETRIX_VECTOR_CODE std::int32_t prev() const { return _mm256_cvtsi256_si32(prev_); }
+
  private:
-  [[gnu::target("avx2")]] static __m256i load(const void* p) {
+  ZOETRIX_VECTOR_CODE static __m256i load(const void* p) {
     return _mm256_loadu_si256(static_cast<const __m256i*>(p));
   }
 
+  std::uint32_t width_;
   __m256i shuffle_;
   __m256i shift_;
   __m256i mask_;
+  __m256i clear_pair_;
+  __m256i named_;  // code i may name any entry up to the one it defines
+  __m256i prev_;   // the code before the group, in every lane
 };
 
-// The 16 bytes from `p` with the length byte `before` bytes on left out:
-// those before it from one load, those after it from a load one byte on.
-[[gnu::target("avx2")]] __m128i across_length_byte(const std::uint8_t* p, std::size_t before) {
-  const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m128i first = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(before)), index);
-  return _mm_blendv_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), first);
-}
+#else  // WebAssembly SIMD128
+
+// Eight codes in two registers of four 32-bit lanes, codes 0 to 3 and 4 to
+// 7. WebAssembly has no shift by a different count in each lane, so each
+// lane is multiplied up to put its code's first bit at bit 16, and all are
+// shifted down by 16 (a code ends at bit 16 + 13 at most, so nothing of it
+// is lost).
+class EightCodes {
+ public:
+  using Bytes = v128_t;
+
+  explicit EightCodes(const InOrderRun& run)
+      : width_(run.width),
+        shuffle_low_(wasm_v128_load(kGroupLayouts[run.width].shuffle.data())),
+        shuffle_high_(wasm_v128_load(kGroupLayouts[run.width].shuffle.data() + 16)),
+        mask_(wasm_u32x4_splat((std::uint32_t{1} << run.width) - 1)),
+        clear_pair_(wasm_u32x4_splat(run.clear_code / 2)),
+        named_low_(wasm_i32x4_add(wasm_u32x4_splat(run.next), wasm_i32x4_make(0, 1, 2, 3))),
+        named_high_(wasm_i32x4_add(wasm_u32x4_splat(run.next), wasm_i32x4_make(4, 5, 6, 7))),
+        prev_(wasm_i32x4_splat(run.prev)) {
+    const auto& shift = kGroupLayouts[run.width].shift;
+    const std::uint32_t bit = static_cast<std::uint32_t>(run.pos % 8);
+    std::array<std::uint32_t, 8> scale;
+    for (std::size_t lane = 0; lane < scale.size(); ++lane)
+      scale[lane] = std::uint32_t{1} << (16 - shift[lane] - bit);
+    scale_low_ = wasm_v128_load(scale.data());
+    scale_high_ = wasm_v128_load(scale.data() + 4);
+  }
+
+  static Bytes bytes_at(const std::uint8_t* p) { return wasm_v128_load(p); }
+
+  // The 16 bytes from `p` with the length byte `before` bytes on left out:
+  // those before it from one load, those after it from a load one byte on.
+  static Bytes bytes_across(const std::uint8_t* p, std::size_t before) {
+    const v128_t index = wasm_i8x16_make(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const v128_t first = wasm_i8x16_gt(wasm_i8x16_splat(static_cast<std::int8_t>(before)), index);
+    return wasm_v128_bitselect(bytes_at(p), bytes_at(p + 1), first);
+  }
+
+  // Takes the group whose 16 bytes are `bytes`, defining entries `next` to
+  // `next` + 7; false, with nothing written, when a code is not in order.
+  template <class Trace>
+  bool take(Bytes bytes, std::uint8_t* state, std::int32_t* prefix, std::uint32_t next,
+            const Trace& trace) {
+    const v128_t low = unpack(bytes, shuffle_low_, scale_low_);
+    const v128_t high = unpack(bytes, shuffle_high_, scale_high_);
+    const v128_t bad =
+        wasm_v128_or(wasm_v128_or(wasm_i32x4_gt(low, named_low_), wasm_i32x4_gt(high, named_high_)),
+                     wasm_v128_or(wasm_i32x4_eq(wasm_u32x4_shr(low, 1), clear_pair_),
+                                  wasm_i32x4_eq(wasm_u32x4_shr(high, 1), clear_pair_)));
+    if (wasm_v128_any_true(bad)) return false;
+    if constexpr (!std::is_same_v<Trace, NoTrace>) {
+      std::uint32_t taken[8];
+      wasm_v128_store(taken, low);
+      wasm_v128_store(taken + 4, high);
+      for (const std::uint32_t code : taken)
+        trace(code, width_);
+    }
+    // Entry next + i extends code i - 1; entry next the code before the
+    // group, the last lane of the group before.
+    wasm_v128_store(prefix + next, wasm_i32x4_shuffle(prev_, low, 3, 4, 5, 6));
+    wasm_v128_store(prefix + next + 4, wasm_i32x4_shuffle(low, high, 3, 4, 5, 6));
+    std::memcpy(state + next, &kEightDefined, sizeof kEightDefined);
+    prev_ = high;
+    named_low_ = wasm_i32x4_add(named_low_, wasm_i32x4_splat(8));
+    named_high_ = wasm_i32x4_add(named_high_, wasm_i32x4_splat(8));
+    return true;
+  }
+
+  // The last code taken.
+  std::int32_t prev() const { return wasm_i32x4_extract_lane(prev_, 3); }
+
+ private:
+  // Four codes: each lane gets the four bytes its code starts in, is
+  // multiplied up so that the code starts at bit 16, shifted down and masked.
+  v128_t unpack(v128_t bytes, v128_t shuffle, v128_t scale) const {
+    const v128_t lanes = wasm_i8x16_swizzle(bytes, shuffle);
+    return wasm_v128_and(wasm_u32x4_shr(wasm_i32x4_mul(lanes, scale), 16), mask_);
+  }
+
+  std::uint32_t width_;
+  v128_t shuffle_low_, shuffle_high_;
+  v128_t scale_low_, scale_high_;
+  v128_t mask_;
+  v128_t clear_pair_;
+  v128_t named_low_, named_high_;  // code i may name any entry up to the one it defines
+  v128_t prev_;                    // lane 3: the code before the group
+};
+
+#endif
 
 // Takes groups of eight codes, all in order, for as long as eight more
 // entries cannot change the width and the bytes of a group are buffered.
 // The groups inside a sub-block go through a loop of their own.
 template <class Trace>
-[[gnu::target("avx2")]] void take_groups(InOrderRun& run, const Trace& trace) {
+ZOETRIX_VECTOR_CODE void take_groups(InOrderRun& run, const Trace& trace) {
   const std::uint32_t width = run.width;
   const std::uint64_t group_bits = 8 * width;
   // Codes are checked against the clear and end codes as one pair: with a
   // minimum code size of 1 or more the clear code is even.
   if (run.stable_below < 8 || run.clear_code % 2 != 0) return;
-  const GroupUnpacker unpack(width, static_cast<std::uint32_t>(run.pos % 8));
-  const __m256i clear_pair = _mm256_set1_epi32(static_cast<int>(run.clear_code / 2));
-  const __m256i one_up = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6);
-  const __m256i last = _mm256_set1_epi32(7);
-  const __m256i eight = _mm256_set1_epi32(8);
-  constexpr std::uint64_t kEightDefined = 0x0101010101010101u * kDefinedSafe;
+  EightCodes group(run);
   // Locals all: a store through the byte pointer `state` may alias any member.
   const std::uint8_t* const data = run.data;
   std::uint8_t* const state = run.state;
@@ -232,34 +376,6 @@ template <class Trace>
   std::size_t block_end = run.block_end;
   std::uint64_t pos = run.pos;
   std::uint32_t next = run.next;
-  // Code i may name any entry up to next + i, the one it defines.
-  __m256i named = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(next)),
-                                   _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-  __m256i prev = _mm256_set1_epi32(run.prev);
-
-  // Takes the group whose 16 bytes are `bytes`; false, with nothing
-  // written, when a code is not in order.
-  const auto take = [&](__m128i bytes) __attribute__((target("avx2"))) {
-    const __m256i codes = unpack(bytes);
-    const __m256i bad =
-        _mm256_or_si256(_mm256_cmpgt_epi32(codes, named),
-                        _mm256_cmpeq_epi32(_mm256_srli_epi32(codes, 1), clear_pair));
-    if (!_mm256_testz_si256(bad, bad)) return false;
-    if constexpr (!std::is_same_v<Trace, NoTrace>) {
-      alignas(32) std::uint32_t taken[8];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(taken), codes);
-      for (const std::uint32_t code : taken)
-        trace(code, width);
-    }
-    // Entry next + i extends code i - 1; entry next the code before the group.
-    const __m256i extends = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(codes, one_up), prev, 1);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(prefix + next), extends);
-    std::memcpy(state + next, &kEightDefined, sizeof kEightDefined);
-    prev = _mm256_permutevar8x32_epi32(codes, last);
-    named = _mm256_add_epi32(named, eight);
-    next += 8;
-    return true;
-  };
 
   while (next <= last_next) {
     // The groups inside the sub-block, each `width` bytes after the last.
@@ -269,8 +385,10 @@ template <class Trace>
       const std::uint64_t by_bits = (inside - pos - 1) / group_bits + 1;
       const std::uint64_t by_entries = (last_next - next) / 8 + 1;
       const std::uint8_t* const end = p + std::min(by_bits, by_entries) * width;
-      while (p < end && take(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))))
+      while (p < end && group.take(EightCodes::bytes_at(p), state, prefix, next, trace)) {
         p += width;
+        next += 8;
+      }
       pos += bits(static_cast<std::size_t>(p - (data + pos / 8)));
       if (p < end || next > last_next) break;
     }
@@ -278,21 +396,23 @@ template <class Trace>
     const std::size_t crossed_end =
         across_into_next(data, pos, group_bits, block_end, buffer_end, 16);
     if (crossed_end == 0 ||
-        !take(across_length_byte(p, block_end - static_cast<std::size_t>(p - data))))
+        !group.take(EightCodes::bytes_across(p, block_end - static_cast<std::size_t>(p - data)),
+                    state, prefix, next, trace))
       break;
+    next += 8;
     pos += group_bits + 8;
     block_end = crossed_end;
   }
-  stand_at(run, pos, block_end, next, _mm256_cvtsi256_si32(prev));
+  stand_at(run, pos, block_end, next, group.prev());
 }
 
-#endif  // ZOETRIX_HAVE_AVX2
+#endif  // ZOETRIX_HAVE_VECTOR
 
 }  // namespace
 
 template <class Trace>
 void follow_in_order_run(InOrderRun& run, bool vector, const Trace& trace) {
-#if ZOETRIX_HAVE_AVX2
+#if ZOETRIX_HAVE_VECTOR
   // Groups where they can be taken, and the codes between them one at a
   // time: those before a width change or a code out of order, and where a
   // group does not fit in a short sub-block.
@@ -314,6 +434,8 @@ template void follow_in_order_run(InOrderRun&, bool, const VectorTrace&);
 bool vector_unpacking_available() {
 #if ZOETRIX_HAVE_AVX2
   return __builtin_cpu_supports("avx2");
+#elif ZOETRIX_HAVE_VECTOR
+  return true;
 #else
   return false;
 #endif

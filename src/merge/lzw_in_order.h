@@ -56,11 +56,14 @@ struct InOrderRun {
 
 // Takes codes for as long as the run allows (see above), crossing from one
 // sub-block into the next. With `vector` eight codes at a time where they
-// fit, which needs a CPU with AVX2 (see vector_unpacking_available).
+// fit, which needs a CPU with AVX2 or a WebAssembly build with SIMD128 (see
+// vector_unpacking_available).
 template <class Trace>
 void follow_in_order_run(InOrderRun& run, bool vector, const Trace& trace);
 
-// Whether this CPU and this build can unpack eight codes at a time.
+// Whether this CPU and this build can unpack eight codes at a time: an
+// x86-64 CPU with AVX2, or a WebAssembly module built with SIMD128 (which
+// runs only where the engine has it).
 bool vector_unpacking_available();
 
 }  // namespace zoetrix

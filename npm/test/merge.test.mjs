@@ -1,0 +1,150 @@
+// The package against the zoetrix program: the same bytes and the same words
+// for the same inputs and options, errors as ZoetrixError with their kind and
+// input, every kind of input JavaScript has, and memory that does not grow.
+
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { test } from 'node:test';
+
+const packageDir = process.env.ZOETRIX_PACKAGE_DIR;
+const program = process.env.ZOETRIX_BIN;
+const source = process.env.ZOETRIX_SOURCE_DIR;
+const { merge, load, ZoetrixError, version } = await import(join(packageDir, 'zoetrix.mjs'));
+
+const framesDir = join(source, 'examples/frames');
+const frames = readdirSync(framesDir)
+  .filter((f) => f.endsWith('.gif'))
+  .sort()
+  .map((f) => join(framesDir, f));
+const bytes = (path) => new Uint8Array(readFileSync(path));
+const work = mkdtempSync(join(tmpdir(), 'zoetrix-npm-'));
+const file = (name, data) => {
+  const path = join(work, name);
+  writeFileSync(path, data);
+  return path;
+};
+
+// What the program makes of `args`: its output and its standard error.
+function zoetrix(args) {
+  const run = spawnSync(program, ['-q', ...args], { maxBuffer: 1 << 28 });
+  return { status: run.status, gif: new Uint8Array(run.stdout), err: run.stderr.toString() };
+}
+
+// An animation of three frames, made by the program itself.
+const animation = file('anim.gif', zoetrix(['-a', '-l3', '-7', ...frames.slice(0, 3)]).gif);
+const first = bytes(frames[0]);
+const cut = file('cut.gif', first.subarray(0, first.length - 20));
+const tail = file('tail.gif', first.subarray(0, first.length - 1)); // no trailer
+
+const cases = [
+  { name: 'defaults', args: frames, inputs: frames, options: {} },
+  { name: 'loop and delay', args: ['-l0', '-8', ...frames], inputs: frames, options: { loop: 0, delay: 8 } },
+  {
+    name: 'options per input',
+    args: ['-20', frames[0], '-d1', '-100', frames[1]],
+    inputs: [{ data: frames[0], delay: 20 }, { data: frames[1], delay: 100, disposal: 1 }],
+    options: {},
+  },
+  {
+    name: 'a transparent colour',
+    args: ['-255,255,255', ...frames.slice(0, 4)],
+    inputs: frames.slice(0, 4),
+    options: { transparent: '#ffffff' },
+  },
+  {
+    name: 'every frame, a fitting screen',
+    args: ['-a', '--screen=fit', animation, frames[5]],
+    inputs: [animation, frames[5]],
+    options: { allFrames: true, screen: 'fit' },
+  },
+  {
+    name: 'a screen size and a shared palette',
+    args: ['--screen=320x200', '--share-palette', animation, animation],
+    inputs: [animation, animation],
+    options: { screen: '320x200', sharePalette: true },
+  },
+  { name: 'damaged: cut after its end code', args: [tail, frames[1]], inputs: [tail, frames[1]], options: {} },
+  { name: 'more than one image', args: [animation, frames[1]], inputs: [animation, frames[1]], options: {} },
+];
+
+for (const c of cases) {
+  test(`the program's bytes and words: ${c.name}`, async () => {
+    const expected = zoetrix(c.args);
+    assert.equal(expected.status, 0, expected.err);
+    const inputs = c.inputs.map((i) =>
+      typeof i === 'string' ? { data: bytes(i), name: i } : { ...i, data: bytes(i.data), name: i.data },
+    );
+    const result = await merge(inputs, c.options);
+    assert.deepEqual(result.gif, expected.gif);
+    assert.equal(result.warnings.map((w) => `${w}\n`).join(''), expected.err);
+    assert.equal(result.details.length, result.warnings.length);
+  });
+}
+
+test('errors carry the kind, the program\'s words and the input', async () => {
+  const notGif = file('note.txt', 'hello, world\n');
+  const expected = zoetrix([frames[0], cut]);
+  assert.equal(expected.status, 1);
+  await assert.rejects(merge([bytes(frames[0]), { data: bytes(cut), name: cut }]), (e) => {
+    assert.ok(e instanceof ZoetrixError);
+    assert.equal(e.kind, 'data-cut-short');
+    assert.equal(e.input, 1);
+    assert.equal(`${e.message}\n`, expected.err);
+    return true;
+  });
+  await assert.rejects(merge([{ data: bytes(notGif), name: notGif }]), {
+    kind: 'not-a-gif',
+    input: 0,
+    message: `${notGif} is not a GIF file`,
+  });
+  await assert.rejects(merge([]), { kind: 'nothing-to-merge', input: -1 });
+  await assert.rejects(merge([bytes(frames[0])], { delay: 70000 }), { kind: 'invalid-argument' });
+  await assert.rejects(merge([42]), { kind: 'invalid-argument', input: 0 });
+});
+
+test('every kind of input JavaScript has', async () => {
+  const data = bytes(frames[0]);
+  const copy = () => data.slice();
+  const expected = (await merge([data, data])).gif;
+  for (const make of [
+    () => copy().buffer,
+    () => new DataView(copy().buffer),
+    () => new Blob([copy()]),
+    ...(typeof File === 'function' ? [() => new File([copy()], 'f.gif')] : []),
+  ]) {
+    assert.deepEqual((await merge([make(), make()])).gif, expected);
+  }
+});
+
+test('both builds, and a module handed over', async () => {
+  const portable = await load({ simd: false });
+  const simd = await load({ simd: true });
+  assert.equal(portable.simd, false);
+  assert.equal(simd.simd, true);
+  const handed = await load({ wasm: readFileSync(process.env.ZOETRIX_WASM_PORTABLE) });
+  assert.equal(handed.simd, false);
+  assert.equal(portable.version, version);
+  const inputs = frames.map(bytes);
+  const made = (await portable.merge(inputs)).gif;
+  assert.deepEqual((await simd.merge(inputs)).gif, made);
+  assert.deepEqual((await handed.merge(inputs)).gif, made);
+});
+
+test('memory does not grow over a thousand merges', async () => {
+  const zoetrix = await load();
+  const inputs = frames.map(bytes);
+  const grown = [];
+  for (let i = 0; i < 1000; ++i) {
+    await zoetrix.merge(inputs, { loop: 0, allFrames: i % 2 === 0 });
+    await assert.rejects(zoetrix.merge([inputs[0], inputs[0].subarray(0, 100)]));
+    if (i === 10 || i === 999) grown.push(zoetrix.memoryBytes());
+  }
+  assert.equal(grown[1], grown[0]);
+});
+
+test('the version is the program\'s', () => {
+  assert.equal(`zoetrix ${version}\n`, execFileSync(program, ['--version']).toString());
+});
