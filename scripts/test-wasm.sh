@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs Debian's emscripten, Node.js and npm and GoogleTest's sources when
+# Installs Debian's emscripten, Node.js (with its npm) and GoogleTest's sources when
 # they are missing, builds the native program the package is compared with
 # (preset release), installs the TypeScript compiler the declarations are
 # checked with (npm/test/typescript, from its lock file), then builds the
@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/need-packages.sh cmake g++ make nodejs npm emscripten libgtest-dev
+scripts/need-packages.sh cmake g++ make nodejs emscripten libgtest-dev
 
 cmake --workflow --preset release
 npm ci --prefix npm/test/typescript --no-audit --no-fund
