@@ -61,7 +61,7 @@ const char* zoetrix_js_warning(const zoetrix_merge* merge, std::uint32_t index) 
 
 // Whether this module takes in-order LZW codes eight at a time (SIMD128).
 int zoetrix_js_simd() {
-  return zoetrix::vector_unpacking_available() ? 1 : 0;
+  return zoetrix::eight_at_a_time_available() ? 1 : 0;
 }
 
 }  // extern "C"

@@ -49,25 +49,19 @@
 namespace zoetrix {
 namespace {
 
-constexpr std::uint8_t kDefinedSafe = LzwTracker::kDefined | LzwTracker::kSafe;
+constexpr std::uint8_t kDefinedSafe = kDefined | kSafe;
 
-constexpr std::uint64_t bits(std::size_t bytes) {
+// The number of bits in `bytes` bytes.
+constexpr std::uint64_t bit_count(std::size_t bytes) {
   return 8 * static_cast<std::uint64_t>(bytes);
-}
-
-std::uint64_t load_le64(const std::uint8_t* p) {
-  std::uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-  return v;
 }
 
 // Codes or groups of `span` bits that start below this bit lie inside the
 // current sub-block, with `load` bytes buffered from their first byte.
 std::uint64_t inside_end(std::size_t block_end, std::size_t buffer_end, std::uint64_t span,
                          std::size_t load) {
-  if (bits(block_end) < span || buffer_end < load) return 0;
-  return std::min(bits(block_end) - span + 1, bits(buffer_end - load + 1));
+  if (bit_count(block_end) < span || buffer_end < load) return 0;
+  return std::min(bit_count(block_end) - span + 1, bit_count(buffer_end - load + 1));
 }
 
 // Where the sub-block after the current one ends, when `span` bits at `pos`
@@ -77,13 +71,13 @@ std::uint64_t inside_end(std::size_t block_end, std::size_t buffer_end, std::uin
 std::size_t across_into_next(const std::uint8_t* data, std::uint64_t pos, std::uint64_t span,
                              std::size_t block_end, std::size_t buffer_end, std::size_t load) {
   const std::size_t at = static_cast<std::size_t>(pos / 8);
-  if (pos + span <= bits(block_end) || at + load + 1 > buffer_end) return 0;
+  if (pos + span <= bit_count(block_end) || at + load + 1 > buffer_end) return 0;
   const std::size_t length = data[block_end];
-  if (pos % 8 + span > bits(block_end - at + length)) return 0;
+  if (pos % 8 + span > bit_count(block_end - at + length)) return 0;
   return block_end + 1 + length;
 }
 
-// Where a run stands after the codes taken: the next code's first bit, the
+// Where a run stands after the codes followed: the next code's first bit, the
 // end of its sub-block, the entry it defines and the code before it.
 void stand_at(InOrderRun& run, std::uint64_t pos, std::size_t block_end, std::uint32_t next,
               std::int32_t prev) {
@@ -93,12 +87,12 @@ void stand_at(InOrderRun& run, std::uint64_t pos, std::size_t block_end, std::ui
   run.prev = prev;
 }
 
-// Takes up to `limit` codes one at a time, while each is in order, the width
-// cannot change and its bytes are buffered. The codes inside a sub-block go
+// Follows up to `limit` codes one at a time, while each is in order, the
+// width cannot change and its bytes are buffered. The codes inside a sub-block go
 // through a loop of their own; the code that spans a length byte is put
 // together from both sides of it.
 template <class Trace>
-void take_codes(InOrderRun& run, std::uint32_t limit, const Trace& trace) {
+void follow_one_at_a_time(InOrderRun& run, std::uint32_t limit, const Trace& trace) {
   const std::uint32_t width = run.width;
   const std::uint32_t mask = (std::uint32_t{1} << width) - 1;
   const std::uint32_t last = std::min(run.stable_below, run.next + limit);
@@ -112,9 +106,9 @@ void take_codes(InOrderRun& run, std::uint32_t limit, const Trace& trace) {
   std::uint64_t pos = run.pos;
   std::uint32_t next = run.next;
   std::int32_t prev = run.prev;
-  // Takes the code in the low bits of `word`; false, with nothing written,
-  // when it is not in order.
-  const auto take = [&](std::uint64_t word) {
+  // Defines the entry for the code in the low bits of `word`; false, with
+  // nothing written, when the code is not in order.
+  const auto accept = [&](std::uint64_t word) {
     const std::uint32_t code = static_cast<std::uint32_t>(word) & mask;
     if (code > next || code - clear_code < 2) return false;
     trace(code, width);
@@ -131,7 +125,7 @@ void take_codes(InOrderRun& run, std::uint32_t limit, const Trace& trace) {
       const std::uint64_t by_bits = (inside - pos - 1) / width + 1;
       const std::uint32_t stop =
           next + static_cast<std::uint32_t>(std::min<std::uint64_t>(by_bits, last - next));
-      while (next < stop && take(load_le64(data + pos / 8) >> (pos % 8)))
+      while (next < stop && accept(load_le64(data + pos / 8) >> (pos % 8)))
         pos += width;
       if (next < stop || next == last) break;
     }
@@ -140,9 +134,9 @@ void take_codes(InOrderRun& run, std::uint32_t limit, const Trace& trace) {
     const std::size_t crossed_end = across_into_next(data, pos, width, block_end, buffer_end, 8);
     if (crossed_end == 0) break;
     const std::size_t at = static_cast<std::size_t>(pos / 8);
-    const std::uint64_t before = (std::uint64_t{1} << bits(block_end - at)) - 1;
-    if (!take(((load_le64(data + at) & before) | (load_le64(data + at + 1) & ~before)) >>
-              (pos % 8)))
+    const std::uint64_t before = (std::uint64_t{1} << bit_count(block_end - at)) - 1;
+    if (!accept(((load_le64(data + at) & before) | (load_le64(data + at + 1) & ~before)) >>
+                (pos % 8)))
       break;
     pos += width + 8;
     block_end = crossed_end;
@@ -218,13 +212,13 @@ class EightCodes {
     return _mm_blendv_epi8(bytes_at(p + 1), bytes_at(p), first);
   }
 
-  // Takes the group whose 16 bytes are `bytes`, defining entries `next` to
+  // Accepts the group whose 16 bytes are `bytes`, defining entries `next` to
   // `next` + 7; false, with nothing written, when a code is not in order.
   // One byte shuffle gives each lane the four bytes its code starts in, one
   // variable shift and a mask bring the code to the bottom.
   template <class Trace>
-  ZOETRIX_VECTOR_CODE bool take(Bytes bytes, std::uint8_t* state, std::int32_t* prefix,
-                                std::uint32_t next, const Trace& trace) {
+  ZOETRIX_VECTOR_CODE bool accept(Bytes bytes, std::uint8_t* state, std::int32_t* prefix,
+                                  std::uint32_t next, const Trace& trace) {
     const __m256i lanes = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(bytes), shuffle_);
     const __m256i codes = _mm256_and_si256(_mm256_srlv_epi32(lanes, shift_), mask_);
     const __m256i bad =
@@ -248,7 +242,7 @@ class EightCodes {
     return true;
   }
 
-  // The last code taken.
+  // The last code accepted.
   ZOETRIX_VECTOR_CODE std::int32_t prev() const { return _mm256_cvtsi256_si32(prev_); }
 
  private:
@@ -304,11 +298,11 @@ class EightCodes {
     return wasm_v128_bitselect(bytes_at(p), bytes_at(p + 1), first);
   }
 
-  // Takes the group whose 16 bytes are `bytes`, defining entries `next` to
+  // Accepts the group whose 16 bytes are `bytes`, defining entries `next` to
   // `next` + 7; false, with nothing written, when a code is not in order.
   template <class Trace>
-  bool take(Bytes bytes, std::uint8_t* state, std::int32_t* prefix, std::uint32_t next,
-            const Trace& trace) {
+  bool accept(Bytes bytes, std::uint8_t* state, std::int32_t* prefix, std::uint32_t next,
+              const Trace& trace) {
     const v128_t low = unpack(bytes, shuffle_low_, scale_low_);
     const v128_t high = unpack(bytes, shuffle_high_, scale_high_);
     const v128_t bad =
@@ -334,7 +328,7 @@ class EightCodes {
     return true;
   }
 
-  // The last code taken.
+  // The last code accepted.
   std::int32_t prev() const { return wasm_i32x4_extract_lane(prev_, 3); }
 
  private:
@@ -356,11 +350,11 @@ class EightCodes {
 
 #endif
 
-// Takes groups of eight codes, all in order, for as long as eight more
+// Follows groups of eight codes, all in order, for as long as eight more
 // entries cannot change the width and the bytes of a group are buffered.
 // The groups inside a sub-block go through a loop of their own.
 template <class Trace>
-ZOETRIX_VECTOR_CODE void take_groups(InOrderRun& run, const Trace& trace) {
+ZOETRIX_VECTOR_CODE void follow_eight_at_a_time(InOrderRun& run, const Trace& trace) {
   const std::uint32_t width = run.width;
   const std::uint64_t group_bits = 8 * width;
   // Codes are checked against the clear and end codes as one pair: with a
@@ -385,19 +379,19 @@ ZOETRIX_VECTOR_CODE void take_groups(InOrderRun& run, const Trace& trace) {
       const std::uint64_t by_bits = (inside - pos - 1) / group_bits + 1;
       const std::uint64_t by_entries = (last_next - next) / 8 + 1;
       const std::uint8_t* const end = p + std::min(by_bits, by_entries) * width;
-      while (p < end && group.take(EightCodes::bytes_at(p), state, prefix, next, trace)) {
+      while (p < end && group.accept(EightCodes::bytes_at(p), state, prefix, next, trace)) {
         p += width;
         next += 8;
       }
-      pos += bits(static_cast<std::size_t>(p - (data + pos / 8)));
+      pos += bit_count(static_cast<std::size_t>(p - (data + pos / 8)));
       if (p < end || next > last_next) break;
     }
     // The group across the next length byte.
     const std::size_t crossed_end =
         across_into_next(data, pos, group_bits, block_end, buffer_end, 16);
     if (crossed_end == 0 ||
-        !group.take(EightCodes::bytes_across(p, block_end - static_cast<std::size_t>(p - data)),
-                    state, prefix, next, trace))
+        !group.accept(EightCodes::bytes_across(p, block_end - static_cast<std::size_t>(p - data)),
+                      state, prefix, next, trace))
       break;
     next += 8;
     pos += group_bits + 8;
@@ -411,27 +405,27 @@ ZOETRIX_VECTOR_CODE void take_groups(InOrderRun& run, const Trace& trace) {
 }  // namespace
 
 template <class Trace>
-void follow_in_order_run(InOrderRun& run, bool vector, const Trace& trace) {
+void follow_in_order_run(InOrderRun& run, bool eight_at_a_time, const Trace& trace) {
 #if ZOETRIX_HAVE_VECTOR
-  // Groups where they can be taken, and the codes between them one at a
-  // time: those before a width change or a code out of order, and where a
-  // group does not fit in a short sub-block.
-  while (vector) {
-    take_groups(run, trace);
+  // Groups where they fit, and the codes between them one at a time: those
+  // before a width change or a code out of order, and where a group does not
+  // fit in a short sub-block.
+  while (eight_at_a_time) {
+    follow_eight_at_a_time(run, trace);
     const std::uint32_t before = run.next;
-    take_codes(run, 8, trace);
+    follow_one_at_a_time(run, 8, trace);
     if (run.next == before) return;
   }
 #else
-  (void)vector;
+  (void)eight_at_a_time;
 #endif
-  take_codes(run, LzwTracker::kCodes, trace);
+  follow_one_at_a_time(run, kLzwCodes, trace);
 }
 
 template void follow_in_order_run(InOrderRun&, bool, const NoTrace&);
-template void follow_in_order_run(InOrderRun&, bool, const VectorTrace&);
+template void follow_in_order_run(InOrderRun&, bool, const CodeRecorder&);
 
-bool vector_unpacking_available() {
+bool eight_at_a_time_available() {
 #if ZOETRIX_HAVE_AVX2
   return __builtin_cpu_supports("avx2");
 #elif ZOETRIX_HAVE_VECTOR

@@ -8,7 +8,7 @@
 // which the width grows, every code has the same width, so a run of codes
 // lies at bit offsets known in advance.
 //
-// This part of the tracker works on bytes in memory only: it takes codes for
+// This part of the tracker works on bytes in memory only: it follows codes for
 // as long as they are in order, the width cannot change and the bytes are
 // buffered, and leaves the rest (clears, first codes, width changes, streams
 // out of order, the edge of the buffer) to the tracker's general path.
@@ -16,24 +16,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
-#include "merge/lzw_tracker.h"
+#include "merge/lzw_codes.h"
 
 namespace zoetrix {
-
-// Records nothing: the tracker as the program runs it.
-struct NoTrace {
-  void operator()(std::uint32_t, std::uint32_t) const {}
-};
-
-// Records every code taken, for tests.
-struct VectorTrace {
-  std::vector<TracedCode>* codes;
-  void operator()(std::uint32_t code, std::uint32_t width) const {
-    codes->push_back({code, width});
-  }
-};
 
 // A stretch of an in-order stream in memory and the table it writes.
 //
@@ -54,16 +40,16 @@ struct InOrderRun {
   std::uint32_t clear_code;    // the end code is the one after it
 };
 
-// Takes codes for as long as the run allows (see above), crossing from one
-// sub-block into the next. With `vector` eight codes at a time where they
-// fit, which needs a CPU with AVX2 or a WebAssembly build with SIMD128 (see
-// vector_unpacking_available).
+// Follows codes for as long as the run allows (see above), crossing from one
+// sub-block into the next. With `eight_at_a_time` eight codes at a time where
+// they fit, which needs a CPU with AVX2 or a WebAssembly build with SIMD128
+// (see eight_at_a_time_available).
 template <class Trace>
-void follow_in_order_run(InOrderRun& run, bool vector, const Trace& trace);
+void follow_in_order_run(InOrderRun& run, bool eight_at_a_time, const Trace& trace);
 
 // Whether this CPU and this build can unpack eight codes at a time: an
 // x86-64 CPU with AVX2, or a WebAssembly module built with SIMD128 (which
 // runs only where the engine has it).
-bool vector_unpacking_available();
+bool eight_at_a_time_available();
 
 }  // namespace zoetrix

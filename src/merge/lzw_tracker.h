@@ -13,36 +13,27 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
-#include <optional>
-
 #include "io/reader.h"
+#include "merge/lzw_codes.h"
 
 namespace zoetrix {
 
-// The largest LZW minimum code size the tracker takes: 12 bits, whose codes
-// are read 13 bits wide.
-inline constexpr int kMaxMinimumCodeSize = 12;
-
-// One code as the tracker read it, for tests that compare it with a decoder.
-struct TracedCode {
-  std::uint32_t code;
-  std::uint32_t width;  // bits it was read with
-};
-
 class LzwTracker {
  public:
-  // How codes of a stream in order are taken from the bytes: eight at a
-  // time where this CPU can (AVX2), or always one at a time (the portable
-  // way, which every CPU has and tests use to check the other against).
+  // How codes of a stream in order are unpacked from the bytes: eight at a
+  // time where this CPU can (AVX2, or SIMD128 in WebAssembly), or always one
+  // at a time (the portable way, which every CPU has and tests use to check
+  // the other against).
   enum class Unpacking { Fastest, Portable };
 
   explicit LzwTracker(Unpacking unpacking = Unpacking::Fastest);
 
-  // Whether this tracker takes eight codes at a time on this CPU.
-  bool unpacks_eight_at_a_time() const { return vector_; }
+  // Whether this tracker unpacks eight codes at a time on this CPU.
+  bool unpacks_eight_at_a_time() const { return eight_at_a_time_; }
 
   // The table as it stands (see Table), for tests that compare trackers.
   std::span<const std::uint8_t> states() const { return table_->state; }
@@ -92,22 +83,6 @@ class LzwTracker {
   // after a zero length byte that came first, or where the data went wrong).
   Ending follow(Reader& in, int minimum_code_size, const Tracing* tracing = nullptr);
 
-  // The codes of 12 bits, which the table's entries are; and the highest
-  // code the tracker takes without complaint (higher ones can come only from
-  // 13-bit streams, with a minimum code size of 12), and so the size of its
-  // table.
-  static constexpr std::uint32_t kCodes = 4096;
-  static constexpr std::uint32_t kMaxCode = kCodes + 4;
-  static constexpr std::uint32_t kTableSize = kMaxCode + 1;
-
-  // What is known of each code: kDefined when it is in use; kSafe when its
-  // prefix chain is known to end at a root within the length limit and
-  // cannot change until the next clear (it was defined since the last clear
-  // as extending a root or another safe entry). Only chains that are not
-  // known safe are walked.
-  static constexpr std::uint8_t kDefined = 1;
-  static constexpr std::uint8_t kSafe = 2;
-
  private:
   friend class CodeFollower;  // follows one image's codes over this table
 
@@ -118,7 +93,7 @@ class LzwTracker {
   // On the heap, away from the stack: where the table lies relative to the
   // stack changes the speed of the hot loop by a third on some machines.
   std::unique_ptr<Table> table_ = std::make_unique<Table>();
-  bool vector_;
+  bool eight_at_a_time_;
 };
 
 }  // namespace zoetrix
