@@ -1,7 +1,9 @@
 # Installation and the Debian package, for every build but the Windows one.
 # `cmake --install <build dir> [--prefix P]` installs the program and its
-# manual page (DESTDIR is honoured); `cpack -G DEB` in a build directory
-# makes a Debian package of them.
+# manual page (DESTDIR is honoured), and cmake/library.cmake the library;
+# `cpack -G DEB` in a build directory makes one Debian package of them all:
+# the library is small and has the program's version and release, so it
+# travels with it rather than in libzoetrix1 and libzoetrix-dev packages.
 include(GNUInstallDirs)
 install(TARGETS zoetrix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES docs/zoetrix.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -19,13 +21,21 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "disposal method and transparent colour per frame and an optional loop\n"
     "count. Colour tables and compressed image data are copied byte for byte,\n"
     "never decoded, so frames keep their exact pixels and memory use does not\n"
-    "grow with the input.")
+    "grow with the input.\n"
+    "The package also carries the merge as a library with a C interface:\n"
+    "libzoetrix.so.1, libzoetrix.a, zoetrix.h, a pkg-config file and a CMake\n"
+    "package (find_package(zoetrix)).")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+# The shared library: its shlibs file for packages built against it, and the
+# trigger that runs ldconfig once the package's files are in place.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/debian/triggers)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 find_program(ZOETRIX_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(ZOETRIX_DPKG_SHLIBDEPS)
