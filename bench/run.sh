@@ -504,6 +504,18 @@ fi
 
 say "writing $REPORT"
 python3 "$BENCH/report.py" "$RES" "$REPORT"
+# The Node side (bench/node/run.sh: the npm package beside the JavaScript
+# world's peers) runs on its own; its last table goes with this report.
+if [[ -z ${ZOETRIX_BENCH_QUICK:-} && -f $BENCH/node/RESULTS.md ]]; then
+  {
+    echo
+    echo "## Node: the npm package beside the JavaScript peers"
+    echo
+    echo "From bench/node/RESULTS.md, the last run of bench/node/run.sh (its own date and machine are there)."
+    echo
+    sed -n '/^| peer |/,/^$/p' "$BENCH/node/RESULTS.md"
+  } >> "$REPORT"
+fi
 say "bench took $(($(date +%s) - START)) s; results in $REPORT"
 if ((checks_failed || zoetrix_failed)); then
   echo "bench/run.sh: FAILED: see the frame checks and tool failures in $REPORT" >&2

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <exception>
 #include <new>
 #include <string>
 #include <utility>
@@ -212,7 +213,9 @@ struct zoetrix_merge {
     } catch (const zoetrix::Stop& stop) {
       const int input = zoetrix::is_about_input(stop.message.kind) ? current_input : -1;
       return fail(api_kind(stop.message.kind), zoetrix::wording(stop.message), input);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
+      // The core throws nothing but its stops; what the standard library
+      // throws (bad_alloc, length_error) means memory ran out.
       return fail(ZOETRIX_ERROR_OUT_OF_MEMORY, "Out of memory\n", current_input);
     }
   }
