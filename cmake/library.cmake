@@ -59,8 +59,12 @@ target_link_options(zoetrix_shared PRIVATE
 add_library(zoetrix_static STATIC $<TARGET_OBJECTS:zoetrix_objects>)
 set_target_properties(zoetrix_static PROPERTIES OUTPUT_NAME zoetrix EXPORT_NAME zoetrix_static)
 target_include_directories(zoetrix_static INTERFACE ${ZOETRIX_PUBLIC_INCLUDE})
-# A C program that links the static library needs the C++ runtime.
+# A C program that links the static library needs the C++ runtime, and, in
+# a sanitized build, the sanitizers' runtime too.
 target_link_libraries(zoetrix_static INTERFACE stdc++ m)
+if(ZOETRIX_SANITIZE)
+  target_link_options(zoetrix_static INTERFACE -fsanitize=address,undefined)
+endif()
 
 # `cmake --install` puts the libraries, the header, a pkg-config file and a
 # CMake package (find_package(zoetrix) gives zoetrix::zoetrix).

@@ -290,10 +290,10 @@ TEST_F(AllFrames, DataCopiedAndCommentsLeftOut) {
 // Merging every image, the loop count is the first one the inputs hold,
 // wherever it stands, unless one is given.
 TEST_F(AllFrames, LoopCountFoundAnywhere) {
-  const Bytes late_block =
-      animation(6, 5, kGreys,
-                {{fixture::graphic_control(0x04, 10, 0), image(0, 0, 6, 5, 1)},
-                 {fixture::loop_block(3) + fixture::graphic_control(0x04, 10, 0), image(0, 0, 6, 5, 2)}});
+  const Bytes late_block = animation(
+      6, 5, kGreys,
+      {{fixture::graphic_control(0x04, 10, 0), image(0, 0, 6, 5, 1)},
+       {fixture::loop_block(3) + fixture::graphic_control(0x04, 10, 0), image(0, 0, 6, 5, 2)}});
   const Bytes intro =
       animation(6, 5, kGreys, {{fixture::graphic_control(0x04, 10, 0), image(0, 0, 6, 5, 3)}});
   const std::string late = dir_.write("late.gif", late_block);
@@ -444,13 +444,14 @@ TEST_F(Features, SharePaletteKeepsALargerTableThatBeginsAlike) {
   const struct {
     const char* name;
     fixture::GifSpec spec;
-  } cases[] = {{"its own table", own}, {"a carried table", carried}};
+    const char* file;  // a name of its own: a file just read is not written again
+  } cases[] = {{"its own table", own, "own.gif"}, {"a carried table", carried, "carried.gif"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Bytes gif = fixture::make_gif(c.spec);
     const auto input = fixture::decode_gif(gif);
     ASSERT_TRUE(input.ok) << input.error;
-    const std::string file = dir_.write("eight.gif", gif);
+    const std::string file = dir_.write(c.file, gif);
     const auto plain = run({"-q", grey, file});
     const auto shared = run({"-q", "--share-palette", grey, file});
     ASSERT_EQ(shared.status, 0) << shared.err;

@@ -99,6 +99,9 @@ INSTANTIATE_TEST_SUITE_P(Install, InstallInto,
 // installed library through pkg-config and through find_package, makes the
 // same animation as the program.
 TEST(InstallLibrary, CProgramsBuildAgainstItAndMergeAsTheProgramDoes) {
+#ifdef ZOETRIX_SANITIZED
+  GTEST_SKIP() << "a library built with the sanitizers runs only in programs built with them";
+#endif
   const std::string cmake = ZOETRIX_CMAKE_COMMAND;
   const std::string source = ZOETRIX_SOURCE_DIR;
   fixture::TempDir tmp;
