@@ -111,6 +111,10 @@ export function zoetrix(args, cwd) {
   };
 }
 
+/** Waits until the page lists `count` rows (it lists many files a slice at a time). */
+export const rowCount = (page, count) =>
+  page.waitForFunction((n) => document.querySelectorAll('#rows .row').length === n, count);
+
 /** The names of the rows, in order. */
 export const rowNames = (page) => page.locator('#rows .name').allTextContents();
 

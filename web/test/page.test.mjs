@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  decodePreview, downloadResult, framesDir, launch, openPage, rowNames, rowsScanned, shownMessages,
+  decodePreview, downloadResult, framesDir, launch, openPage, rowCount, rowNames, rowsScanned, shownMessages,
   sourceDir, zoetrix,
 } from './browser.mjs';
 import { gifFrame } from './gif-writer.mjs';
@@ -49,6 +49,7 @@ for (const origin of ['file', 'http']) {
       await session.context.setOffline(true);
       // Files picked together go in name order, whatever order they come in.
       await page.getByLabel('Add GIF files').setInputFiles(frames.slice().reverse().map(framePath));
+      await rowCount(page, frames.length);
       assert.deepEqual(await rowNames(page), frames);
       await rowsScanned(page);
       const facts = await page.locator('#rows .facts').allTextContents();
@@ -101,6 +102,12 @@ for (const origin of ['file', 'http']) {
 
       assert.deepEqual(session.foreignRequests(), []);
       assert.deepEqual(session.errors, []);
+      // And the page's policy forbids connections outright.
+      const refused = await page.evaluate(() => new Promise((resolve) => {
+        document.addEventListener('securitypolicyviolation', (event) => resolve(event.effectiveDirective));
+        fetch('http://127.0.0.1:9/').catch(() => {});
+      }));
+      assert.equal(refused, 'connect-src');
     } finally {
       await session.close();
     }
@@ -151,6 +158,7 @@ describe('messages: the program\'s words, next to the row they are about', () =>
       const { page } = session;
       try {
         await page.getByLabel('Add GIF files').setInputFiles(files.map((name) => join(dir, name)));
+        await rowCount(page, files.length);
         assert.deepEqual(await rowNames(page), files);
         if (allFrames) await page.getByLabel('All frames').check();
         await page.waitForFunction(() =>
@@ -201,6 +209,7 @@ test('files dropped on the page or pasted are added, in name order', async () =>
       dropped: [['frame10.gif', bytes('frame10.gif')], ['frame09.gif', bytes('frame09.gif')]],
       pasted: [['frame02.gif', bytes('frame02.gif')]],
     });
+    await rowCount(page, 3);
     assert.deepEqual(await rowNames(page), ['frame09.gif', 'frame10.gif', 'frame02.gif']);
     await page.getByRole('button', { name: 'Merge', exact: true }).click();
     const result = await downloadResult(page);
@@ -238,9 +247,14 @@ test('keyboard alone: add, reorder, set options, merge and download, the focus a
     throw new Error(`Tab never reached ${description}`);
   }
   try {
+    // Waited for from the start: Playwright takes over the file dialog
+    // only some time after it is asked to.
+    const choosing = page.waitForEvent('filechooser');
     await tabTo('the file picker', (f) => f.id === 'picker');
-    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.keyboard.press('Space')]);
+    await page.keyboard.press('Space');
+    const chooser = await choosing;
     await chooser.setFiles(frames.slice(0, 4).map(framePath));
+    await rowCount(page, 4);
     assert.deepEqual(await rowNames(page), frames.slice(0, 4));
 
     await tabTo('Move frame04.gif up', (f) => f.name === 'Move frame04.gif up');
