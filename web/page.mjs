@@ -460,7 +460,7 @@ async function startMerge() {
     status.textContent = `${error.message}.`;
     return;
   }
-  merging = { id: ++mergeCount, order, shown: null };
+  merging = { id: ++mergeCount, order };
   output.hidden = true;
   progress.max = 2 * order.length;
   progress.value = 0;
