@@ -1,0 +1,358 @@
+// The page in Chromium, opened from disk and from a server: files added
+// through the picker, reordered, options set, merged and downloaded; the
+// download must be byte for byte what the zoetrix program makes of the same
+// files and options, and every message the program's own words, next to
+// the row it is about.
+
+import assert from 'node:assert/strict';
+import { copyFileSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import {
+  decodePreview, downloadResult, framesDir, launch, openPage, rowCount, rowNames, rowsScanned, shownMessages,
+  sourceDir, zoetrix,
+} from './browser.mjs';
+import { gifFrame } from './gif-writer.mjs';
+
+const frames = readdirSync(framesDir).filter((name) => name.endsWith('.gif')).sort();
+const framePath = (name) => join(framesDir, name);
+
+// The command line's delay options for files in `order` whose delays are
+// `delays[name]` or else `all`: a delay option holds for every file after it.
+function withDelays(order, delays, all) {
+  const args = [];
+  let current = null;
+  for (const name of order) {
+    const delay = delays[name] ?? all;
+    if (delay !== current) args.push(`-${delay}`);
+    current = delay;
+    args.push(name);
+  }
+  return args;
+}
+
+let browser;
+before(async () => {
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+});
+
+for (const origin of ['file', 'http']) {
+  test(`from ${origin}: add, reorder, set options, merge and download the program's bytes`, async () => {
+    const session = await openPage(browser, origin);
+    const { page } = session;
+    try {
+      // Offline from here on: everything the page needs is in it.
+      await session.context.setOffline(true);
+      // Files picked together go in name order, whatever order they come in.
+      await page.getByLabel('Add GIF files').setInputFiles(frames.slice().reverse().map(framePath));
+      await rowCount(page, frames.length);
+      assert.deepEqual(await rowNames(page), frames);
+      await rowsScanned(page);
+      const facts = await page.locator('#rows .facts').allTextContents();
+      for (const [i, name] of frames.entries()) {
+        const gif = readFileSync(framePath(name));
+        const size = `${gif.readUInt16LE(6)} × ${gif.readUInt16LE(8)} px`;
+        assert.match(facts[i], new RegExp(`^${size} · .* · 1 frame$`), name);
+      }
+
+      // Reorder with a button and by dragging, then remove a row.
+      await page.getByRole('button', { name: 'Move frame03.gif up' }).click();
+      const lastRow = page.locator('#rows .row').filter({ hasText: 'frame12.gif' });
+      const firstRow = page.locator('#rows .row').filter({ hasText: 'frame01.gif' });
+      await lastRow.locator('.handle').dragTo(firstRow, { targetPosition: { x: 30, y: 3 } });
+      await page.getByRole('button', { name: 'Remove frame05.gif' }).click();
+      const order = ['frame12.gif', 'frame01.gif', 'frame03.gif', 'frame02.gif', 'frame04.gif',
+        ...frames.slice(5, 11)];
+      assert.deepEqual(await rowNames(page), order);
+
+      // Every option away from its default, and one row's own delay.
+      await page.getByLabel('Loop forever').check();
+      await page.getByLabel('Delay for all', { exact: true }).fill('8');
+      await page.getByLabel(/^Delay of frame02\.gif/).fill('100');
+      await page.getByLabel('Disposal').selectOption('1');
+      await page.getByLabel('Make a colour transparent').check();
+      await page.getByLabel('Transparent colour').fill('#ff00ff');
+      await page.getByLabel('Fit every frame').check();
+      await page.getByLabel('Shared palette').check();
+
+      await page.getByRole('button', { name: 'Merge', exact: true }).click();
+      await page.getByRole('link', { name: /^Download/ }).waitFor();
+      const native = zoetrix(['-q', '-l0', '-d1', '-255,0,255', '--screen=fit', '--share-palette',
+        ...withDelays(order, { 'frame02.gif': 100 }, 8)], framesDir);
+      assert.equal(native.status, 0);
+
+      const first = await downloadResult(page);
+      assert.equal(first.name, 'anim.gif');
+      assert.deepEqual(first.gif, native.gif);
+      // The download takes the name typed, made a .gif.
+      await page.getByLabel('File name').fill('holiday');
+      const renamed = await downloadResult(page, () => page.getByRole('link', { name: 'Download holiday.gif' }).click());
+      assert.equal(renamed.name, 'holiday.gif');
+      assert.deepEqual(renamed.gif, native.gif);
+
+      // The preview is the animation, as Chromium decodes it.
+      const screen = [native.gif[6] | (native.gif[7] << 8), native.gif[8] | (native.gif[9] << 8)];
+      assert.deepEqual(await decodePreview(page), { frames: order.length, size: screen });
+      assert.match(await page.locator('#facts').textContent(), new RegExp(`^${order.length} frames · ${screen[0]} × ${screen[1]} px · `));
+      assert.deepEqual((await shownMessages(page)).map((m) => m.text), native.messages);
+
+      assert.deepEqual(session.foreignRequests(), []);
+      assert.deepEqual(session.errors, []);
+      // And the page's policy forbids connections outright.
+      const refused = await page.evaluate(() => new Promise((resolve) => {
+        document.addEventListener('securitypolicyviolation', (event) => resolve(event.effectiveDirective));
+        fetch('http://127.0.0.1:9/').catch(() => {});
+      }));
+      assert.equal(refused, 'connect-src');
+    } finally {
+      await session.close();
+    }
+  });
+}
+
+describe('messages: the program\'s words, next to the row they are about', () => {
+  const dir = mkdtempSync(join(tmpdir(), 'zoetrix-web-'));
+  after(() => rmSync(dir, { recursive: true, force: true }));
+  for (const name of ['frame01.gif', 'frame02.gif']) copyFileSync(framePath(name), join(dir, name));
+  // docs/demo.gif holds twelve images; late-cut.gif stops inside its image
+  // data. Each case names its files in the order the page lists them.
+  copyFileSync(join(sourceDir, 'docs/demo.gif'), join(dir, 'demo.gif'));
+  writeFileSync(join(dir, 'late-cut.gif'), readFileSync(framePath('frame03.gif')).subarray(0, 700));
+  writeFileSync(join(dir, 'notes.gif'), 'These are notes, not a picture.\n');
+
+  const cases = [
+    {
+      what: 'an input with several images: only its first is merged, with a warning',
+      files: ['demo.gif', 'frame01.gif'],
+      facts: { 'demo.gif': / · 12 frames$/ },
+      rows: ['demo.gif'],
+    },
+    {
+      what: 'with all frames, the same input merges whole and without a warning',
+      files: ['demo.gif', 'frame01.gif', 'frame02.gif'],
+      allFrames: true,
+      rows: [],
+    },
+    {
+      what: 'image data cut short stops the merge at that file',
+      files: ['frame01.gif', 'frame02.gif', 'late-cut.gif'],
+      facts: { 'late-cut.gif': / · 1 frame, then cut short or damaged$/ },
+      rows: ['late-cut.gif'],
+      fails: true,
+    },
+    {
+      what: 'a file that is no GIF stops the merge at that file',
+      files: ['frame01.gif', 'notes.gif'],
+      facts: { 'notes.gif': /the browser cannot show it · .* · not a GIF file$/ },
+      rows: ['notes.gif'],
+      fails: true,
+    },
+  ];
+  for (const { what, files, allFrames, facts = {}, rows, fails } of cases) {
+    test(what, async () => {
+      const session = await openPage(browser, 'file');
+      const { page } = session;
+      try {
+        await page.getByLabel('Add GIF files').setInputFiles(files.map((name) => join(dir, name)));
+        await rowCount(page, files.length);
+        assert.deepEqual(await rowNames(page), files);
+        if (allFrames) await page.getByLabel('All frames').check();
+        await page.waitForFunction(() =>
+          [...document.querySelectorAll('#rows .facts')].every((f) => !f.textContent.includes('…')));
+        for (const [name, pattern] of Object.entries(facts)) {
+          const row = page.locator('#rows .row').filter({ hasText: name });
+          assert.match(await row.locator('.facts').textContent(), pattern);
+        }
+        await page.getByRole('button', { name: 'Merge', exact: true }).click();
+        await page.waitForFunction(() =>
+          /^(Merged|The merge stopped)/.test(document.getElementById('status').textContent));
+        const native = zoetrix(['-q', ...(allFrames ? ['-a'] : []), ...files], dir);
+        assert.equal(native.status, fails ? 1 : 0);
+        const shown = await shownMessages(page);
+        assert.deepEqual(shown.map((m) => m.text), native.messages);
+        assert.deepEqual(shown.map((m) => m.row), rows);
+        assert.deepEqual(shown.map((m) => m.kind), rows.map(() => (fails ? 'error' : 'warning')));
+        if (fails) {
+          assert.equal(await page.locator('#output').isHidden(), true);
+          assert.equal(await page.locator('#status').textContent(), `The merge stopped: ${native.messages[0]}`);
+        } else {
+          assert.deepEqual((await downloadResult(page)).gif, native.gif);
+        }
+        assert.deepEqual(session.foreignRequests(), []);
+      } finally {
+        await session.close();
+      }
+    });
+  }
+});
+
+test('files dropped on the page or pasted are added, in name order', async () => {
+  const session = await openPage(browser, 'file');
+  const { page } = session;
+  try {
+    const bytes = (name) => [...readFileSync(framePath(name))];
+    await page.evaluate(({ dropped, pasted }) => {
+      const transfer = (files) => {
+        const data = new DataTransfer();
+        for (const [name, content] of files) data.items.add(new File([new Uint8Array(content)], name, { type: 'image/gif' }));
+        return data;
+      };
+      const drop = transfer(dropped);
+      document.getElementById('options').dispatchEvent(new DragEvent('dragover', { dataTransfer: drop, bubbles: true, cancelable: true }));
+      document.getElementById('options').dispatchEvent(new DragEvent('drop', { dataTransfer: drop, bubbles: true, cancelable: true }));
+      document.dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer(pasted), bubbles: true, cancelable: true }));
+    }, {
+      dropped: [['frame10.gif', bytes('frame10.gif')], ['frame09.gif', bytes('frame09.gif')]],
+      pasted: [['frame02.gif', bytes('frame02.gif')]],
+    });
+    await rowCount(page, 3);
+    assert.deepEqual(await rowNames(page), ['frame09.gif', 'frame10.gif', 'frame02.gif']);
+    await page.getByRole('button', { name: 'Merge', exact: true }).click();
+    const result = await downloadResult(page);
+    assert.deepEqual(result.gif, zoetrix(['-q', 'frame09.gif', 'frame10.gif', 'frame02.gif'], framesDir).gif);
+  } finally {
+    await session.close();
+  }
+});
+
+test('keyboard alone: add, reorder, set options, merge and download, the focus always shown', async () => {
+  const session = await openPage(browser, 'file');
+  const { page } = session;
+  const stops = [];
+  // Tabs until the focused element is the one `wanted` picks, noting
+  // whether each element the focus passes shows it.
+  async function tabTo(description, wanted) {
+    for (let presses = 0; presses < 120; ++presses) {
+      await page.keyboard.press('Tab');
+      const focus = await page.evaluate(() => {
+        const element = document.activeElement;
+        const name = element.getAttribute('aria-label')
+          ?? ([...(element.labels ?? [])].map((label) => label.textContent.trim()).join(' ')
+          || element.textContent.trim());
+        // The file picker's own box is hidden; its label shows the focus.
+        const shown = element.id === 'picker' ? element.labels[0] : element;
+        const style = getComputedStyle(shown);
+        return {
+          id: element.id, name, checked: element.checked ?? null,
+          ring: style.outlineStyle !== 'none' && Number.parseFloat(style.outlineWidth) >= 2,
+        };
+      });
+      stops.push(focus);
+      if (wanted(focus)) return focus;
+    }
+    throw new Error(`Tab never reached ${description}`);
+  }
+  try {
+    // Waited for from the start: Playwright takes over the file dialog
+    // only some time after it is asked to.
+    const choosing = page.waitForEvent('filechooser');
+    await tabTo('the file picker', (f) => f.id === 'picker');
+    await page.keyboard.press('Space');
+    const chooser = await choosing;
+    await chooser.setFiles(frames.slice(0, 4).map(framePath));
+    await rowCount(page, 4);
+    assert.deepEqual(await rowNames(page), frames.slice(0, 4));
+
+    await tabTo('Move frame04.gif up', (f) => f.name === 'Move frame04.gif up');
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Enter');
+    const order = ['frame01.gif', 'frame04.gif', 'frame02.gif', 'frame03.gif'];
+    assert.deepEqual(await rowNames(page), order);
+    await tabTo('the delay of frame02.gif', (f) => f.name.startsWith('Delay of frame02.gif'));
+    await page.keyboard.type('30');
+
+    await tabTo('the loop choices', (f) => f.name === 'Play once');
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await page.getByLabel('Loop forever').isChecked(), true);
+    await tabTo('the delay for all', (f) => f.id === 'delay');
+    await page.keyboard.type('20');
+    await tabTo('Merge', (f) => f.id === 'merge');
+    await page.keyboard.press('Enter');
+    await page.getByRole('link', { name: /^Download/ }).waitFor();
+
+    await tabTo('the file name', (f) => f.id === 'file-name');
+    await page.keyboard.press('Control+A');
+    await page.keyboard.type('keys');
+    await tabTo('the download', (f) => f.name.startsWith('Download'));
+    const result = await downloadResult(page, () => page.keyboard.press('Enter'));
+    assert.equal(result.name, 'keys.gif');
+    const native = zoetrix(['-q', '-l0', ...withDelays(order, { 'frame02.gif': 30 }, 20)], framesDir);
+    assert.deepEqual(result.gif, native.gif);
+    assert.deepEqual(stops.filter((stop) => !stop.ring), []);
+  } finally {
+    await session.close();
+  }
+});
+
+test('300 large frames: progress shows and no long task blocks the page', async (t) => {
+  const dir = mkdtempSync(join(tmpdir(), 'zoetrix-web-300-'));
+  t.after(() => rmSync(dir, { recursive: true, force: true }));
+  const names = [];
+  for (let i = 0; i < 300; ++i) {
+    const name = `frame${String(i + 1).padStart(3, '0')}.gif`;
+    writeFileSync(join(dir, name), gifFrame(640, 480, i));
+    names.push(name);
+  }
+  // Long tasks (50 ms or more on the page's thread) and the progress texts,
+  // from the moment the page starts.
+  const init = () => {
+    window.longTasks = [];
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) window.longTasks.push({ start: entry.startTime, duration: entry.duration });
+    }).observe({ type: 'longtask', buffered: true });
+    window.progressTexts = [];
+    document.addEventListener('DOMContentLoaded', () => {
+      const text = document.getElementById('progress-text');
+      new MutationObserver(() => window.progressTexts.push(text.textContent))
+        .observe(text, { childList: true, characterData: true, subtree: true });
+      document.getElementById('merge').addEventListener('click', () => {
+        window.mergeStarted = performance.now();
+      });
+    });
+  };
+  const session = await openPage(browser, 'http', { init });
+  const { page } = session;
+  try {
+    await page.getByLabel('Add GIF files').setInputFiles(names.map((name) => join(dir, name)));
+    await page.waitForFunction(() => document.getElementById('summary').textContent.includes('300 images'));
+    // The observer does see a task that holds the page.
+    await page.evaluate(() => {
+      const end = performance.now() + 120;
+      while (performance.now() < end);
+    });
+    await page.waitForFunction(() => window.longTasks.some((task) => task.duration >= 100));
+
+    await page.getByLabel('Loop forever').check();
+    await page.getByLabel('Delay for all', { exact: true }).fill('4');
+    await page.getByRole('button', { name: 'Merge', exact: true }).click();
+    // Waited for in the page, without the accessibility queries that
+    // would weigh on its thread with 300 rows.
+    await page.waitForFunction(() => /^Merged /.test(document.getElementById('status').textContent),
+      null, { timeout: 120_000 });
+    await page.evaluate(() => document.getElementById('preview').decode());
+    const { started, ended, longTasks, progressTexts } = await page.evaluate(() => ({
+      started: window.mergeStarted,
+      ended: performance.now(),
+      longTasks: window.longTasks,
+      progressTexts: window.progressTexts,
+    }));
+    const during = longTasks.filter((task) => task.start + task.duration > started && task.start < ended);
+    const longest = Math.max(0, ...during.map((task) => task.duration));
+    t.diagnostic(`merge to preview: ${Math.round(ended - started)} ms in the page; ` +
+      `longest task ${Math.round(longest)} ms; ${await page.locator('#facts').textContent()}`);
+    assert.ok(longest < 200, `a task held the page for ${Math.round(longest)} ms`);
+    assert.ok(progressTexts.some((text) => /^(Read|Merged) ([1-9]\d?|[12]\d\d) of 300 files$/.test(text)),
+      `no progress between the first and the last file: ${progressTexts.join(' | ')}`);
+
+    const native = zoetrix(['-q', '-l0', '-4', ...names], dir);
+    assert.deepEqual((await downloadResult(page)).gif, native.gif);
+    assert.equal((await decodePreview(page)).frames, 300);
+    assert.deepEqual(session.foreignRequests(), []);
+  } finally {
+    await session.close();
+  }
+});
