@@ -9,7 +9,8 @@ import os
 import re
 import sys
 
-TOOLS = ["copy", "cat", "zoetrix", "copy-null", "zoetrix-null", "gifsicle", "imagemagick"]
+TOOLS = ["copy", "cat", "zoetrix", "copy-null", "zoetrix-null", "gifsicle", "imagemagick",
+         "zoetrix-info", "gifsicle-info", "zoetrix-batch", "gifsicle-batch"]
 COMMANDS = {
     "copy": "zoetrix_copy FILES > out",
     "cat": "cat FILES > out",
@@ -18,7 +19,15 @@ COMMANDS = {
     "zoetrix-null": "zoetrix -10 -l0 FILES > /dev/null",
     "gifsicle": "gifsicle --merge -d10 -l FILES -o out.gif",
     "imagemagick": "convert -delay 10 -loop 0 FILES out.gif",
+    "zoetrix-info": "zoetrix --info FILES > out.txt",
+    "gifsicle-info": "gifsicle --info FILES > out.txt",
+    "zoetrix-batch": "zoetrix -q -b -l0 FILES",
+    "gifsicle-batch": "gifsicle -b --loopcount FILES",
 }
+# Inspecting and rewriting in place, beside the merge and the peer doing the
+# same: (work, zoetrix's tool, gifsicle's).
+EDITS = [("what each file holds (--info)", "zoetrix-info", "gifsicle-info"),
+         ("every file set to loop, in place (-b -l0)", "zoetrix-batch", "gifsicle-batch")]
 OUT_SUFFIX = {"copy": "out", "cat": "out", "zoetrix": "gif", "gifsicle": "gif",
               "imagemagick": "gif"}
 
@@ -236,6 +245,30 @@ def main():
             L.append("- " + n)
         if notes:
             L.append("")
+
+    edit_rows = []
+    photo = ms.get("photo", {})
+    for work, ours, peer in EDITS:
+        z, g, merge = photo.get(ours), photo.get(peer), photo.get("zoetrix")
+        if z is None or not z.present:
+            continue
+        zt = z.median if z.ok else None
+        gt = g.median if g is not None and g.ok else None
+        mt = merge.median if merge is not None and merge.ok else None
+        edit_rows.append("| %s | %s | %s | %s | %s |" % (
+            work, fmt_time(zt), fmt_ratio(zt / mt) if zt and mt else "—", fmt_time(gt),
+            fmt_ratio(gt / zt) if zt and gt else "—"))
+    if edit_rows:
+        L.append("## Editing and inspecting the photo frames")
+        L.append("")
+        L.append("Medians from the photo table above. × merge: zoetrix's time for the work "
+                 "against its merge of the same files into one animation; gifsicle ÷ zoetrix: "
+                 "how many times zoetrix's time gifsicle takes for the same work.")
+        L.append("")
+        L.append("| work | zoetrix | × merge | gifsicle | gifsicle ÷ zoetrix |")
+        L.append("| --- | ---: | ---: | ---: | ---: |")
+        L.extend(edit_rows)
+        L.append("")
 
     # Goals
     def med(c, t):

@@ -11,8 +11,10 @@
 # More settings (environment):
 #   ZOETRIX_BENCH_CORPORA  corpora to run, default "photo flat tiny huge"
 #   ZOETRIX_BENCH_TOOLS    tools to time, default "copy cat zoetrix copy-null
-#                          zoetrix-null gifsicle imagemagick" (the -null ones
-#                          write to /dev/null)
+#                          zoetrix-null gifsicle imagemagick zoetrix-info
+#                          gifsicle-info zoetrix-batch gifsicle-batch" (the
+#                          -null ones write to /dev/null; the -info and
+#                          -batch ones run on the photo corpus only)
 #   ZOETRIX_BENCH_CAP      seconds one command may take before it is stopped
 #                          and reported as too slow (default 300)
 #   ZOETRIX_BENCH_NO_INSTALL=1  do not apt-get install missing tools
@@ -29,7 +31,7 @@ QUICK=${ZOETRIX_BENCH_QUICK:-0}
 [[ $QUICK == 0 || -z $QUICK ]] && QUICK=0 || QUICK=1
 MODE=$([[ $QUICK == 1 ]] && echo quick || echo full)
 CORPORA=${ZOETRIX_BENCH_CORPORA:-photo flat tiny huge}
-TOOLS=${ZOETRIX_BENCH_TOOLS:-copy cat zoetrix copy-null zoetrix-null gifsicle imagemagick}
+TOOLS=${ZOETRIX_BENCH_TOOLS:-copy cat zoetrix copy-null zoetrix-null gifsicle imagemagick zoetrix-info gifsicle-info zoetrix-batch gifsicle-batch}
 CAP=${ZOETRIX_BENCH_CAP:-300}
 CORPUS_ROOT=$WORK/corpus-$MODE
 OUT=$WORK/out-$MODE
@@ -341,6 +343,32 @@ measure() {
   grep -E 'Time \(|±' "$RES/$tag.hf.log" | head -1 >&2 || true
 }
 
+# Inspecting and rewriting in place, on the photo corpus only: each -batch
+# tool rewrites a copy of the corpus of its own (rewriting again in every
+# timed run, since setting the loop count again is the same work).
+edit_tool() { # corpus tool files...
+  local corpus=$1 tool=$2
+  shift 2
+  local o=$OUT/$corpus
+  case $tool in
+    zoetrix-info) measure "$corpus" "$tool" "$o.zoetrix-info.txt" "" "$ZOE" --info "$@" ;;
+    gifsicle-info) measure "$corpus" "$tool" "$o.gifsicle-info.txt" "" gifsicle --info "$@" ;;
+    zoetrix-batch | gifsicle-batch)
+      local copy=$WORK/$tool-$MODE
+      rm -rf "$copy"
+      cp -r "$CDIR" "$copy"
+      local cdir=$CDIR
+      CDIR=$copy
+      if [[ $tool == zoetrix-batch ]]; then
+        measure "$corpus" "$tool" "$o.$tool.out" "" "$ZOE" -q -b -l0 "$@"
+      else
+        measure "$corpus" "$tool" "$o.$tool.out" "" gifsicle -b --loopcount "$@"
+      fi
+      CDIR=$cdir
+      ;;
+  esac
+}
+
 # run_tools CORPUS FILES... : times each selected tool on the files.
 run_tools() {
   local corpus=$1
@@ -369,6 +397,9 @@ run_tools() {
         rm -f "$o.imagemagick.gif"
         measure "$corpus" imagemagick "$o.imagemagick.stdout" "$envset" "$IM" -delay 10 -loop 0 \
           "${sub[@]}" "$o.imagemagick.gif"
+        ;;
+      zoetrix-info | gifsicle-info | zoetrix-batch | gifsicle-batch)
+        [[ $corpus == photo ]] && edit_tool "$corpus" "$t" "${files[@]}"
         ;;
       *) die "unknown tool $t" ;;
     esac
@@ -422,6 +453,26 @@ check_frames() {
     else
       check "$corpus" "zoetrix vs gifsicle" FAIL \
         "$(diff "$RES/$corpus.zoetrix.lst" "$RES/$corpus.gifsicle.lst" | head -3 | tr '\n' ' ')"
+    fi
+  fi
+  # The files rewritten in place hold the frames they held, and every loops.
+  for t in zoetrix-batch gifsicle-batch; do
+    [[ -f $RES/$corpus.$t.rc && $(cat "$RES/$corpus.$t.rc") == 0 ]] || continue
+    if ! (cd "$WORK/$t-$MODE" && "$FRAMECHECK" --first "${files[@]}") > "$RES/$corpus.$t.lst" 2>&1; then
+      check "$corpus" "$t vs inputs" FAIL "giflib cannot decode a rewritten file"
+    elif cmp -s "$RES/$corpus.inputs.lst" "$RES/$corpus.$t.lst"; then
+      check "$corpus" "$t vs inputs" same "$(wc -l < "$RES/$corpus.$t.lst") files, frame for frame"
+    else
+      check "$corpus" "$t vs inputs" FAIL "$(diff "$RES/$corpus.inputs.lst" "$RES/$corpus.$t.lst" | head -3 | tr '\n' ' ')"
+    fi
+  done
+  if [[ -f $RES/$corpus.zoetrix-info.rc && $(cat "$RES/$corpus.zoetrix-info.rc") == 0 ]]; then
+    local listed
+    listed=$(grep -c '^  #0 at byte ' "$OUT/$corpus.zoetrix-info.txt" || true)
+    if [[ $listed == "${#files[@]}" ]]; then
+      check "$corpus" "zoetrix --info" same "$listed files described"
+    else
+      check "$corpus" "zoetrix --info" FAIL "$listed of ${#files[@]} files described"
     fi
   fi
   if [[ -f $RES/$corpus.copy.rc && -f $RES/$corpus.cat.rc && $(cat "$RES/$corpus.copy.rc") == 0 &&

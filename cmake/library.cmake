@@ -16,6 +16,9 @@ set(ZOETRIX_LIBRARY_SOURCES
   src/merge/lzw_tracker.cpp
   src/merge/gif_reading.cpp
   src/merge/merge.cpp
+  src/merge/selection.cpp
+  src/merge/inspect.cpp
+  src/merge/info_report.cpp
   src/api/zoetrix_api.cpp
 )
 # WebAssembly builds these sources its own ways (wasm/CMakeLists.txt).
@@ -53,8 +56,16 @@ set_target_properties(zoetrix_shared PROPERTIES
   VERSION ${PROJECT_VERSION}.0
   SOVERSION ${PROJECT_VERSION_MAJOR})
 target_include_directories(zoetrix_shared INTERFACE ${ZOETRIX_PUBLIC_INCLUDE})
-target_link_options(zoetrix_shared PRIVATE
-  -Wl,--version-script=${PROJECT_SOURCE_DIR}/src/api/exports.map -Wl,--no-undefined)
+# Clang links no sanitizer runtime into a shared library (the program that
+# loads it brings one), so the fuzz build's instrumented objects cannot be
+# checked for undefined symbols there.
+if(NOT EMSCRIPTEN)
+  target_link_options(zoetrix_shared PRIVATE
+    -Wl,--version-script=${PROJECT_SOURCE_DIR}/src/api/exports.map)
+  if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+    target_link_options(zoetrix_shared PRIVATE -Wl,--no-undefined)
+  endif()
+endif()
 
 add_library(zoetrix_static STATIC $<TARGET_OBJECTS:zoetrix_objects>)
 set_target_properties(zoetrix_static PROPERTIES OUTPUT_NAME zoetrix EXPORT_NAME zoetrix_static)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/edit_check.h"
 #include "fixtures/fixture_gifs.h"
 #include "fixtures/merge_check.h"
 
@@ -108,9 +109,10 @@ int main(int argc, char** argv) {
   int written = 0;
   auto seed = [&](const std::string& name, const Settings& s, const std::vector<Bytes>& gifs_in,
                   std::uint8_t read_buffer = 0, std::uint8_t write_buffer = 255,
-                  const zoetrix::MergeOptions& options = {}) {
-    const std::string bytes =
-        zoetrix::check::encode_fuzz_case(s, gifs_in, read_buffer, write_buffer, options);
+                  const zoetrix::MergeOptions& options = {}, std::uint8_t selection = 0) {
+    const std::string bytes = zoetrix::check::with_selection(
+        zoetrix::check::encode_fuzz_case(s, gifs_in, read_buffer, write_buffer, options),
+        selection);
     std::ofstream f(dir / (name + ".fz"), std::ios::binary);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     ++written;
@@ -178,6 +180,19 @@ int main(int argc, char** argv) {
   seed("all-frames-pair-given", given, {anim, p87}, 0, 255, both);
   seed("all-frames-cut-second-image", plain, {anim.substr(0, anim.size() - 40)}, 5, 3, every);
   seed("shared-palette-pair", plain, {p87, p87}, 0, 255, shared);
+  // Frames selected from an animation: backward, the last one, a range
+  // through the last played back, and one beyond the frames.
+  using zoetrix::check::kSelectionBounce;
+  using zoetrix::check::kSelectionRun;
+  const std::uint8_t backward = kSelectionRun | 6 | 3 << 3;                    // 2-0
+  const std::uint8_t last = kSelectionRun | 3 | 7 << 3;                        // -1
+  const std::uint8_t bounced = kSelectionRun | kSelectionBounce | 4 | 6 << 3;  // 0- bounced
+  const std::uint8_t beyond = kSelectionRun | 7 | 7 << 3;                      // 3
+  seed("selection-backward", given, {anim}, 0, 255, {}, backward);
+  seed("selection-last-of-a-damaged-file", plain, {anim.substr(0, anim.size() - 40)}, 0, 255, {},
+       last);
+  seed("selection-bounced", plain, {anim, p87}, 0, 255, shared, bounced);
+  seed("selection-beyond-the-frames", plain, {anim}, 0, 255, {}, beyond);
   std::printf("%d seeds written to %s\n", written, dir.c_str());
   return 0;
 }

@@ -9,10 +9,16 @@
  * Use: fill a zoetrix_options (after zoetrix_options_init), create a merge
  * with a sink for the output, add inputs one at a time (from memory or from
  * a read callback), each with its own zoetrix_input_options, then finish and
- * free. Every call that can fail returns a zoetrix_kind: ZOETRIX_OK, or the
+ * free. Frames of an input can be picked as the command line's FILE#N-M
+ * picks them, an animation made to bounce and its delays scaled. Every call
+ * that can fail returns a zoetrix_kind: ZOETRIX_OK, or the
  * kind of the error, whose words (the same the command-line program prints)
  * zoetrix_merge_message gives. Nothing here exits or aborts, and nothing is
  * global: separate merges may run on separate threads.
+ *
+ * zoetrix_inspect_memory and zoetrix_inspect_reader say what a GIF holds,
+ * as the command line's --info does: the same text, the same JSON, and the
+ * frames and problems one by one.
  *
  * Usable from C99 and C++. See docs/api.md for every function and a complete
  * example program.
@@ -68,8 +74,10 @@ typedef enum zoetrix_kind {
   /* Errors of the caller. */
   ZOETRIX_ERROR_INVALID_ARGUMENT = 20, /* a NULL merge or data, a value out of range */
   ZOETRIX_ERROR_OUT_OF_MEMORY = 21,
-  ZOETRIX_ERROR_MERGE_ENDED = 22,      /* a call after zoetrix_merge_finish or an error */
-  ZOETRIX_ERROR_NOTHING_TO_MERGE = 23, /* finish with no input added */
+  ZOETRIX_ERROR_MERGE_ENDED = 22,            /* a call after zoetrix_merge_finish or an error */
+  ZOETRIX_ERROR_NOTHING_TO_MERGE = 23,       /* finish with no input added */
+  ZOETRIX_ERROR_BAD_SELECTION = 24,          /* a frame selection that selects nothing */
+  ZOETRIX_ERROR_SELECTION_OUT_OF_RANGE = 25, /* beyond the frames the input has */
   /* Warnings: the merge goes on. */
   ZOETRIX_WARNING_TRANSPARENT_WITHOUT_TABLE = 100,
   ZOETRIX_WARNING_TRANSPARENT_INEXACT = 101,
@@ -80,7 +88,14 @@ typedef enum zoetrix_kind {
   ZOETRIX_WARNING_MORE_THAN_ONE_IMAGE = 106,
   ZOETRIX_WARNING_FRAME_OUTSIDE_SCREEN = 107,
   ZOETRIX_WARNING_STRAY_BYTES_SKIPPED = 108,
-  ZOETRIX_WARNING_STRAY_BYTES_END_FRAMES = 109
+  ZOETRIX_WARNING_STRAY_BYTES_END_FRAMES = 109,
+  /* A picked frame that may need the frame it followed in its input. */
+  ZOETRIX_WARNING_REORDERED_FRAME_DEPENDS = 110,
+  ZOETRIX_WARNING_DELAY_ROUNDED = 111,  /* by the speed, to whole hundredths */
+  ZOETRIX_WARNING_DELAY_TOO_LONG = 112, /* by the speed: 65535 written */
+  /* Only from inspection: the input ends after its last block, without its
+   * trailer. */
+  ZOETRIX_WARNING_ENDS_WITHOUT_TRAILER = 113
 } zoetrix_kind;
 
 /* A short stable name of a kind, as scripts match it: "not-a-gif",
@@ -191,6 +206,87 @@ ZOETRIX_API const char* zoetrix_merge_warning(const zoetrix_merge* merge, size_t
                                               zoetrix_kind* kind, int* input);
 
 ZOETRIX_API void zoetrix_merge_free(zoetrix_merge* merge);
+
+/* Adds frames of the GIF of `size` bytes at `data`, as the command line's
+ * FILE#SELECTION adds them: `frames` is the selection after the '#', "3"
+ * (frame 3, counted from 0), "3-7", "7-3" (backwards), "3-" (through the
+ * last), "-1" (the last; negative numbers count from the end), "0--2"; NULL
+ * picks every frame. The frames keep their own graphic control blocks where
+ * `options` leaves a field at -1 (as with all_frames), and may come in any
+ * order: one that may need the frame before it in its input is warned of
+ * (ZOETRIX_WARNING_REORDERED_FRAME_DEPENDS). When the first input added is
+ * a selection and no loop count is given, the first loop count the inputs
+ * hold is kept, and every input is held until finish. Adding the same bytes
+ * (the same `data` and `size`) again counts as the same input. Returns
+ * ZOETRIX_ERROR_BAD_SELECTION for a selection that selects nothing and
+ * ZOETRIX_ERROR_SELECTION_OUT_OF_RANGE for one beyond the input's frames. */
+ZOETRIX_API zoetrix_kind zoetrix_merge_add_memory_frames(zoetrix_merge* merge, const void* data,
+                                                         size_t size, const char* name,
+                                                         const zoetrix_input_options* options,
+                                                         const char* frames);
+
+/* Non-zero: after the last input, the frames are played again backward,
+ * without repeating the last and the first (--bounce). Every input is then
+ * held until finish. Only before the first input is added. */
+ZOETRIX_API zoetrix_kind zoetrix_merge_set_bounce(zoetrix_merge* merge, int bounce);
+
+/* Plays the animation `speed` times as fast (--speed): every delay written
+ * becomes delay / speed, rounded to whole hundredths of a second (half up),
+ * with a warning for each input whose delays change by rounding. 0.001 to
+ * 1000, at most six digits after the point count; 1 (default) changes
+ * nothing. Only before the first input is added. */
+ZOETRIX_API zoetrix_kind zoetrix_merge_set_speed(zoetrix_merge* merge, double speed);
+
+/* What an input GIF holds, read once without decoding a pixel. */
+typedef struct zoetrix_info zoetrix_info;
+
+/* Reads the GIF of `size` bytes at `data` (or through `read`, whose failure
+ * is noted as ZOETRIX_ERROR_CANNOT_OPEN_INPUT among the problems); `name` is
+ * how the reports call it (NULL: "input"). NULL only when out of memory. */
+ZOETRIX_API zoetrix_info* zoetrix_inspect_memory(const void* data, size_t size, const char* name);
+ZOETRIX_API zoetrix_info* zoetrix_inspect_reader(zoetrix_read_fn read, void* context,
+                                                 const char* name);
+
+/* The report as zoetrix --info=json FILE writes it (a whole JSON document
+ * with the one file; the schema is in the manual page), and as zoetrix
+ * --info FILE writes it. Valid until zoetrix_info_free. */
+ZOETRIX_API const char* zoetrix_info_json(const zoetrix_info* info);
+ZOETRIX_API const char* zoetrix_info_text(const zoetrix_info* info);
+
+/* Non-zero when the input is damaged: any problem but a frame that reaches
+ * outside the screen. */
+ZOETRIX_API int zoetrix_info_damaged(const zoetrix_info* info);
+
+/* One frame of an inspected input. */
+typedef struct zoetrix_frame_info {
+  unsigned long long offset; /* of its image separator in the input */
+  unsigned left, top, width, height;
+  int delay;               /* hundredths of a second; -1 without a graphic control block */
+  int disposal;            /* 0 to 7; -1 without a graphic control block */
+  int transparent;         /* the transparent index, or -1 */
+  long transparent_colour; /* its colour as 0xRRGGBB, or -1 when its table has no such entry */
+  int local_table;         /* entries of its local colour table, 0 when it has none */
+  int interlaced;          /* non-zero when interlaced */
+  int code_size;           /* the LZW minimum code size; -1 when the input ends before it */
+  unsigned long long compressed_bytes; /* code size byte, sub-blocks and terminator */
+  int complete; /* non-zero: its codes end with the end code, every one sound */
+} zoetrix_frame_info;
+
+ZOETRIX_API size_t zoetrix_info_frame_count(const zoetrix_info* info);
+
+/* Fills `frame` with frame `index`; ZOETRIX_ERROR_INVALID_ARGUMENT when there
+ * is no such frame. */
+ZOETRIX_API zoetrix_kind zoetrix_info_frame(const zoetrix_info* info, size_t index,
+                                            zoetrix_frame_info* frame);
+
+/* The problems found, in the order they were found: their words (one line
+ * ending in a line feed, as the merge would say them), kind, and the frame
+ * they are about (-1 for the input as a whole). */
+ZOETRIX_API size_t zoetrix_info_problem_count(const zoetrix_info* info);
+ZOETRIX_API const char* zoetrix_info_problem(const zoetrix_info* info, size_t index,
+                                             zoetrix_kind* kind, long* frame);
+
+ZOETRIX_API void zoetrix_info_free(zoetrix_info* info);
 
 #ifdef __cplusplus
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "fixtures/gif_fixture.h"
+#include "support/animations.h"
 #include "support/cli.h"
 #include "support/decode.h"
 #include "support/messages.h"
@@ -23,41 +24,8 @@ using Lines = std::vector<std::string>;
 using fixture::line_of;
 using Kind = zoetrix::MessageKind;
 
-// One frame of a test animation: what stands before its image separator,
-// and the image.
-struct FrameSpec {
-  Bytes before;
-  fixture::ImageSpec image;
-};
-
-fixture::ImageSpec image(int left, int top, int width, int height, int phase) {
-  fixture::ImageSpec im;
-  im.left = static_cast<std::uint16_t>(left);
-  im.top = static_cast<std::uint16_t>(top);
-  im.width = static_cast<std::uint16_t>(width);
-  im.height = static_cast<std::uint16_t>(height);
-  im.pixels = fixture::picture(width, height, 4, phase);
-  im.lzw.min_code_size = 2;
-  return im;
-}
-
-// An animation: a screen of `width` x `height` with `table` as its global
-// colour table (none when empty), then the frames.
-Bytes animation(int width, int height, const std::vector<Rgb>& table,
-                const std::vector<FrameSpec>& frames) {
-  fixture::GifSpec g;
-  g.width = static_cast<std::uint16_t>(width);
-  g.height = static_cast<std::uint16_t>(height);
-  if (!table.empty()) g.global_table = table;
-  g.after_images = "";
-  const Bytes head = fixture::make_gif(g);
-  Bytes gif = head;
-  for (const FrameSpec& f : frames) {
-    g.images = {f.image};
-    gif += f.before + fixture::make_gif(g).substr(head.size());
-  }
-  return gif + ";";
-}
+using fixture::animation;
+using fixture::image;
 
 const std::vector<Rgb> kGreys = fixture::palette({{0, 0, 0}, {85, 85, 85}, {170, 170, 170}}, 1);
 const std::vector<Rgb> kReds = fixture::palette({{40, 0, 0}, {120, 0, 0}, {250, 0, 0}}, 1);

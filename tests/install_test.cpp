@@ -99,9 +99,6 @@ INSTANTIATE_TEST_SUITE_P(Install, InstallInto,
 // installed library through pkg-config and through find_package, makes the
 // same animation as the program.
 TEST(InstallLibrary, CProgramsBuildAgainstItAndMergeAsTheProgramDoes) {
-#ifdef ZOETRIX_SANITIZED
-  GTEST_SKIP() << "a library built with the sanitizers runs only in programs built with them";
-#endif
   const std::string cmake = ZOETRIX_CMAKE_COMMAND;
   const std::string source = ZOETRIX_SOURCE_DIR;
   fixture::TempDir tmp;
@@ -121,17 +118,20 @@ TEST(InstallLibrary, CProgramsBuildAgainstItAndMergeAsTheProgramDoes) {
 
   const std::string example = source + "/examples/c/merge.c";
   const std::string env = "PKG_CONFIG_PATH=" + prefix + "/lib/pkgconfig";
+  // Built as the library was: with the sanitizers' runtime when it has them.
+  const std::string sanitizers = ZOETRIX_SANITIZER_FLAGS;
   const auto built = fixture::run(
       "/bin/sh",
-      {"-c", env + " cc -std=c99 -Wall -Werror " + example + " $(" + env +
+      {"-c", env + " cc -std=c99 -Wall -Werror " + sanitizers + " " + example + " $(" + env +
                  " pkg-config --cflags --libs zoetrix) -o " + tmp.path() + "/merge_pkgconfig"},
       {.timeout_seconds = 120});
   ASSERT_EQ(built.status, 0) << built.err;
   const std::string user = tmp.path() + "/user";
-  const auto configured = fixture::run(cmake,
-                                       {"-S", source + "/tests/install", "-B", user,
-                                        "-DCMAKE_PREFIX_PATH=" + prefix, "-DEXAMPLE=" + example},
-                                       {.timeout_seconds = 120});
+  const auto configured =
+      fixture::run(cmake,
+                   {"-S", source + "/tests/install", "-B", user, "-DCMAKE_PREFIX_PATH=" + prefix,
+                    "-DEXAMPLE=" + example, "-DCMAKE_C_FLAGS=" + sanitizers},
+                   {.timeout_seconds = 120});
   ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
   const auto made = fixture::run(cmake, {"--build", user}, {.timeout_seconds = 120});
   ASSERT_EQ(made.status, 0) << made.out << made.err;

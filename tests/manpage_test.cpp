@@ -77,7 +77,14 @@ TEST(InstallManPage, HasTheUsualSectionsAndEveryOption) {
         "\n.BR \\-q \", \" \\-\\-quiet\n", "\n.BR \\-a \", \" \\-\\-all\\-frames\n",
         "\n\\fB\\-\\-screen=fit\\fR, \\fB\\-\\-screen fit\\fR\n",
         "\n\\fB\\-\\-screen=\\fIW\\fBx\\fIH\\fR, \\fB\\-\\-screen\\fR \\fIW\\fBx\\fIH\\fR\n",
-        "\n.B \\-\\-share\\-palette\n", "\n.B \\-\\-\n"}) {
+        "\n.B \\-\\-share\\-palette\n", "\n.B \\-\\-\n",
+        // Editing and inspecting.
+        "\n.B \\-\\-bounce\n",
+        "\n\\fB\\-\\-speed=\\fIfactor\\fR, \\fB\\-\\-speed\\fR \\fIfactor\\fR\n",
+        "\n.BR \\-b \", \" \\-\\-batch\n",
+        "\n\\fB\\-\\-info\\fR, \\fB\\-\\-info=text\\fR, \\fB\\-\\-info=json\\fR\n",
+        "\n.SH \"FRAME SELECTIONS\"\n", "\n.SH \"EDITING AND INSPECTING\"\n",
+        "\n.SH \"INFO OUTPUT\"\n", "\n.SS \"The JSON of \\-\\-info=json\"\n"}) {
     EXPECT_NE(text.find(needle), Bytes::npos) << "missing: " << needle;
   }
 }

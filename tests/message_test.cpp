@@ -81,6 +81,29 @@ TEST(Messages, EveryKindHasItsWords) {
       {message(Kind::ResponseFileUnreadable, "l.lst"), "Cannot read response file l.lst", 255},
       {message(Kind::OutOfMemoryExpanding), "Out of memory while expanding wildcards", 255},
       {message(Kind::OutOfMemoryReadingList), "Out of memory while reading response file", 255},
+      {with(message(Kind::BadSelection, "a.gif#x"), "x"),
+       "Bad frame selection a.gif#x: 'x' selects no frames; write FILE#N (frame N, counted from "
+       "0), #N-M (N to M, backwards when M is less), #N- (N to the last) or #-N (counted from "
+       "the end: #-1 is the last); see zoetrix --help",
+       1},
+      {with(message(Kind::SelectionOutOfRange, "a.gif", {10}), "3-12"),
+       "a.gif#3-12 selects frames that a.gif does not have: it has 10 frames, #0 to #9 (#-1 is "
+       "the last)",
+       1},
+      {with(message(Kind::SelectionOutOfRange, "a.gif", {1}), "-2"),
+       "a.gif#-2 selects frames that a.gif does not have: it has 1 frame, #0 (or #-1)", 1},
+      {message(Kind::StandardInputReadTwice, "--bounce"),
+       "--bounce needs standard input looked into before the merge, but it can be read only "
+       "once; save it to a file and name the file instead",
+       1},
+      {with(message(Kind::BatchRefuses, "-o x.gif"), "it names one output"),
+       "-o x.gif cannot be used with -b: it names one output", 1},
+      {message(Kind::InfoRefuses, "-l0"),
+       "-l0 has no effect with --info, which only reads its files and says what they hold; "
+       "leave it out",
+       1},
+      {with(message(Kind::CannotRewrite, "a.gif"), "it is not a regular file"),
+       "Not rewriting a.gif: it is not a regular file", 1},
       {message(Kind::TransparentWithoutTable, "a.gif"),
        "a.gif: Transparent not matched, no colour table, col #0 used now", 0},
       {of_frame(message(Kind::TransparentInexact, "a.gif", {1, 255, 255, 255}), 0, 4),
@@ -107,6 +130,31 @@ TEST(Messages, EveryKindHasItsWords) {
        "Skipped 1 stray byte between the blocks of a.gif, the first at byte 19", 0},
       {message(Kind::StrayBytesEndFrames, "a.gif", {900}),
        "Stray bytes at byte 900 of a.gif end its frames; what follows is left out", 0},
+      {of_frame(message(Kind::ReorderedFrameDepends, "a.gif", {1, 4}), 5, 2),
+       "Frame a.gif#5 covers only part of the screen, and was made to be drawn over a.gif#4; "
+       "where it stands now, viewers draw it over what the frames before it leave on the screen "
+       "(the background at the start), which stays visible around it (and in 2 more frames of "
+       "a.gif)",
+       0},
+      {of_frame(message(Kind::ReorderedFrameDepends, "a.gif", {2, 0}), 1),
+       "Frame a.gif#1 marks a transparent colour, and was made to be drawn over a.gif#0; where it "
+       "stands now, viewers draw it over what the frames before it leave on the screen (the "
+       "background at the start), which shows through its transparent pixels",
+       0},
+      {of_frame(message(Kind::ReorderedFrameDepends, "a.gif", {3, 6}), 7),
+       "Frame a.gif#7 covers only part of the screen and marks a transparent colour, and was made "
+       "to be drawn over a.gif#6; where it stands now, viewers draw it over what the frames "
+       "before it leave on the screen (the background at the start), which stays visible around "
+       "it and through its transparent pixels",
+       0},
+      {of_frame(with(message(Kind::DelayRounded, "a.gif", {7, 23, 2333}), "0.3"), 2),
+       "Delay of a.gif#2 at --speed=0.3: 7 hundredths of a second become 23.33, rounded to 23", 0},
+      {with(message(Kind::DelayTooLong, "a.gif", {40000, 80000}), "0.5"),
+       "Delay of a.gif at --speed=0.5: 40000 hundredths of a second become 80000, more than a "
+       "GIF holds; 65535 written",
+       0},
+      {message(Kind::EndsWithoutTrailer, "a.gif", {1234}),
+       "a.gif ends at byte 1234 without its trailer; it may have been cut short", 0},
       {message(Kind::LoopAfterFirstFile, "-l0"),
        "-l0 stands after the first file and has no effect; a loop count must come before the "
        "first file",
@@ -121,6 +169,7 @@ TEST(Messages, EveryKindHasItsWords) {
        "o.gif is written in place, not replaced as a whole: its directory cannot hold a "
        "temporary file (Permission denied); a run that fails leaves it incomplete",
        0},
+      {message(Kind::LeftAsItWas, "a.gif"), "a.gif is left as it was", 0},
   };
   std::set<Kind> seen;
   for (const auto& c : cases) {
@@ -131,7 +180,7 @@ TEST(Messages, EveryKindHasItsWords) {
     seen.insert(c.message.kind);
   }
   // Every kind there is has a row.
-  EXPECT_EQ(seen.size(), static_cast<std::size_t>(Kind::WrittenInPlace) + 1);
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(zoetrix::kLastMessageKind) + 1);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/edit_check.h"
 #include "fixtures/fixture_gifs.h"
 #include "fixtures/gif_fixture.h"
 #include "fixtures/merge_check.h"
@@ -309,6 +310,7 @@ TEST(RobustRegression, FuzzFindingsAndSeedsEndCleanly) {
     const std::string bytes = fixture::read_file(path.string());
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     EXPECT_EQ(check::check_fuzz_case(data, bytes.size()), "");
+    EXPECT_EQ(check::check_edit_case(data, bytes.size()), "");
     const check::FuzzCase c = check::decode_fuzz_case(data, bytes.size());
     const check::Outcome o = check::run_merge(c.inputs, c.settings);
     if (o.stopped) {

@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
+#include <cmath>
 #include <exception>
+#include <memory>
 #include <new>
+#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/format.h"
 #include "base/message.h"
 #include "base/stop.h"
 #include "base/version.h"
@@ -18,7 +21,10 @@
 #include "io/reader.h"
 #include "io/writer.h"
 #include "merge/frame_settings.h"
+#include "merge/info_report.h"
+#include "merge/inspect.h"
 #include "merge/merge.h"
+#include "merge/selection.h"
 #include "zoetrix.h"
 
 namespace {
@@ -46,6 +52,10 @@ zoetrix_kind api_kind(MessageKind kind) {
       return ZOETRIX_ERROR_CANNOT_WRITE;
     case MessageKind::NothingToMerge:
       return ZOETRIX_ERROR_NOTHING_TO_MERGE;
+    case MessageKind::BadSelection:
+      return ZOETRIX_ERROR_BAD_SELECTION;
+    case MessageKind::SelectionOutOfRange:
+      return ZOETRIX_ERROR_SELECTION_OUT_OF_RANGE;
     case MessageKind::TransparentWithoutTable:
       return ZOETRIX_WARNING_TRANSPARENT_WITHOUT_TABLE;
     case MessageKind::TransparentInexact:
@@ -66,6 +76,14 @@ zoetrix_kind api_kind(MessageKind kind) {
       return ZOETRIX_WARNING_STRAY_BYTES_SKIPPED;
     case MessageKind::StrayBytesEndFrames:
       return ZOETRIX_WARNING_STRAY_BYTES_END_FRAMES;
+    case MessageKind::ReorderedFrameDepends:
+      return ZOETRIX_WARNING_REORDERED_FRAME_DEPENDS;
+    case MessageKind::DelayRounded:
+      return ZOETRIX_WARNING_DELAY_ROUNDED;
+    case MessageKind::DelayTooLong:
+      return ZOETRIX_WARNING_DELAY_TOO_LONG;
+    case MessageKind::EndsWithoutTrailer:
+      return ZOETRIX_WARNING_ENDS_WITHOUT_TRAILER;
     default:
       // The command line's own kinds (options, files, terminals) cannot
       // come from a merge; should one, it is still an error.
@@ -132,11 +150,20 @@ class ApiWarnings final : public zoetrix::WarningSink {
   int input_ = -1;
 };
 
-// An input kept for a merge that looks ahead before it writes.
+// An input kept for a merge that looks ahead before it writes, or whose
+// frames are picked.
 struct HeldInput {
   std::string name;
   std::string bytes;
   zoetrix::FrameSettings settings;
+  int index = 0;
+  std::size_t source = 0;  // the index of the first input with the same bytes
+  // Added with zoetrix_merge_add_memory_frames: its selection (none for
+  // every frame), and the frames found for it.
+  bool picked = false;
+  std::optional<zoetrix::Selection> selection;
+  std::string selection_text;
+  std::vector<std::size_t> frames;
 };
 
 bool valid(const zoetrix_options& o) {
@@ -175,7 +202,16 @@ struct zoetrix_merge {
   zoetrix::MergeOptions merge_options;
   std::unique_ptr<zoetrix::Merger> merger;
   bool looks_ahead;
+  bool bounce = false;
   std::vector<HeldInput> held;
+  // Where the bytes of each input added from memory were, and its index:
+  // the same bytes are the same input.
+  struct Data {
+    const void* at;
+    std::size_t size;
+    std::size_t index;
+  };
+  std::vector<Data> data_of;
   std::vector<std::uint8_t> read_buffer;
   int inputs = 0;
   bool ended = false;
@@ -227,29 +263,83 @@ struct zoetrix_merge {
     return kind;
   }
 
-  void merge_one(zoetrix::Reader& in, const zoetrix::FrameSettings& settings, int index) {
+  void merge_one(zoetrix::Reader& in, const zoetrix::FrameSettings& settings, int index,
+                 std::optional<std::size_t> source = std::nullopt) {
     current_input = index;
     warnings.set_input(index);
-    the_merger().add_file(in, settings);
+    the_merger().add_file(in, settings, source);
     // What the input gave is handed on before the call returns.
     out->flush();
   }
 
-  // With the screen to fit or the loop count to find, every input is read
-  // once ahead, as the command line does.
+  // The frames a picked input gives, found by a look into it.
+  void pick(HeldInput& input) const {
+    zoetrix::Reader in(input.bytes, input.name);
+    const zoetrix::LookAhead seen = zoetrix::look_ahead(in, true, {});
+    input.frames = zoetrix::picked_frames(input.selection, input.selection_text, input.name,
+                                          seen.images, seen.fault);
+  }
+
+  void merge_picked(const HeldInput& input, const std::vector<std::size_t>& frames,
+                    bool own_control) {
+    current_input = input.index;
+    warnings.set_input(input.index);
+    the_merger().add_frames(input.bytes, input.name, frames, input.settings,
+                            {input.source, own_control});
+    out->flush();
+  }
+
+  // With the screen to fit, the loop count to find or a bounce, every input
+  // is read once ahead, as the command line does.
   void merge_held() {
     zoetrix::ScreenSize fit;
-    for (const HeldInput& input : held) {
+    for (HeldInput& input : held) {
       zoetrix::Reader in(input.bytes, input.name);
-      const zoetrix::LookAhead seen = zoetrix::look_ahead(in, merge_options.all_frames, fit);
+      const bool all = merge_options.all_frames || input.picked;
+      const zoetrix::LookAhead seen = zoetrix::look_ahead(in, all, fit);
       fit = seen.fit;
       if (!merge_options.loop_count_found) merge_options.loop_count_found = seen.loop_count;
+      current_input = input.index;
+      if (input.picked || (bounce && merge_options.all_frames)) pick(input);
     }
     if (options.screen == ZOETRIX_SCREEN_FIT) merge_options.screen = fit;
+    std::vector<zoetrix::Pick> picks;
     for (std::size_t i = 0; i < held.size(); ++i) {
-      zoetrix::Reader in(held[i].bytes, held[i].name);
-      merge_one(in, held[i].settings, static_cast<int>(i));
+      const HeldInput& input = held[i];
+      const bool every = input.picked || merge_options.all_frames;
+      picks.push_back({i, every ? input.frames : std::vector<std::size_t>{0}});
+      if (input.picked) {
+        merge_picked(input, input.frames, true);
+        continue;
+      }
+      zoetrix::Reader in(input.bytes, input.name);
+      merge_one(in, input.settings, input.index, input.source);
     }
+    if (!bounce) return;
+    for (const zoetrix::Pick& back : zoetrix::played_back(picks)) {
+      const HeldInput& input = held[back.input];
+      merge_picked(input, back.frames, input.picked || merge_options.all_frames);
+    }
+  }
+
+  // Inputs added from the same bytes are the same input.
+  std::size_t source_of(const void* data, std::size_t size, int index) {
+    for (const Data& d : data_of) {
+      if (d.at == data && d.size == size) return d.index;
+    }
+    data_of.push_back({data, size, static_cast<std::size_t>(index)});
+    return static_cast<std::size_t>(index);
+  }
+
+  HeldInput input_of(std::string shown, std::string bytes, const zoetrix_input_options& o,
+                     int index, std::size_t source) const {
+    HeldInput input;
+    input.name = std::move(shown);
+    input.bytes = std::move(bytes);
+    input.settings = settings_for(o);
+    input.index = index;
+    input.source = source;
+    return input;
   }
 
   int current_input = -1;
@@ -292,7 +382,7 @@ const char* zoetrix_kind_name(int kind) {
     default:
       break;
   }
-  for (int k = 0; k <= static_cast<int>(MessageKind::WrittenInPlace); ++k) {
+  for (int k = 0; k <= static_cast<int>(zoetrix::kLastMessageKind); ++k) {
     const auto message_kind = static_cast<MessageKind>(k);
     if (api_kind(message_kind) == kind && kind != ZOETRIX_ERROR_INVALID_ARGUMENT) {
       return zoetrix::kind_name(message_kind);
@@ -344,8 +434,10 @@ zoetrix_kind zoetrix_merge_add_memory(zoetrix_merge* merge, const void* data, si
   const std::string_view bytes(static_cast<const char*>(data), size);
   return merge->guarded([&] {
     ++merge->inputs;
+    const std::size_t source = merge->source_of(data, size, index);
     if (merge->looks_ahead) {
-      merge->held.push_back({name_of(name, index), std::string(bytes), merge->settings_for(o)});
+      merge->held.push_back(
+          merge->input_of(name_of(name, index), std::string(bytes), o, index, source));
       return;
     }
     const std::string shown = name_of(name, index);
@@ -357,7 +449,7 @@ zoetrix_kind zoetrix_merge_add_memory(zoetrix_merge* merge, const void* data, si
     if (merge->output.capacity() < needed) {
       merge->output.reserve(std::max(needed, 2 * merge->output.capacity()));
     }
-    merge->merge_one(in, merge->settings_for(o), index);
+    merge->merge_one(in, merge->settings_for(o), index, source);
   });
 }
 
@@ -392,7 +484,8 @@ zoetrix_kind zoetrix_merge_add_reader(zoetrix_merge* merge, zoetrix_read_fn read
       bytes.push_back(static_cast<char>(c));
     merge->current_input = index;
     if (in.error() != 0) zoetrix::stop_run(MessageKind::CannotOpenInput, shown);
-    merge->held.push_back({shown, std::move(bytes), merge->settings_for(o)});
+    merge->held.push_back(
+        merge->input_of(shown, std::move(bytes), o, index, static_cast<std::size_t>(index)));
   });
 }
 
@@ -440,6 +533,190 @@ const char* zoetrix_merge_warning(const zoetrix_merge* merge, size_t index, zoet
 
 void zoetrix_merge_free(zoetrix_merge* merge) {
   delete merge;
+}
+
+zoetrix_kind zoetrix_merge_add_memory_frames(zoetrix_merge* merge, const void* data, size_t size,
+                                             const char* name, const zoetrix_input_options* options,
+                                             const char* frames) {
+  if (merge == nullptr) return ZOETRIX_ERROR_INVALID_ARGUMENT;
+  const zoetrix_input_options o = input_options_or_defaults(options);
+  const int index = merge->inputs;
+  if ((data == nullptr && size > 0) || !valid(o)) {
+    return merge->fail(ZOETRIX_ERROR_INVALID_ARGUMENT,
+                       "The input's data or options are not valid; see zoetrix.h\n", index);
+  }
+  const std::string_view bytes(static_cast<const char*>(data), size);
+  return merge->guarded([&] {
+    const std::string shown = name_of(name, index);
+    merge->current_input = index;
+    HeldInput input =
+        merge->input_of(shown, std::string(bytes), o, index, merge->source_of(data, size, index));
+    input.picked = true;
+    if (frames != nullptr) {
+      input.selection_text = frames;
+      input.selection = zoetrix::parse_selection(frames);
+      if (!input.selection) {
+        Message bad{MessageKind::BadSelection, shown + "#" + frames};
+        bad.detail = frames;
+        zoetrix::stop_run(std::move(bad));
+      }
+    }
+    // Beginning with picked frames, the first loop count the inputs hold is
+    // kept: it is looked for in all of them before anything is written.
+    if (++merge->inputs == 1 && merge->options.loop_count < 0) merge->looks_ahead = true;
+    if (merge->looks_ahead) {
+      merge->held.push_back(std::move(input));
+      return;
+    }
+    merge->pick(input);
+    merge->merge_picked(input, input.frames, true);
+  });
+}
+
+zoetrix_kind zoetrix_merge_set_bounce(zoetrix_merge* merge, int bounce) {
+  if (merge == nullptr) return ZOETRIX_ERROR_INVALID_ARGUMENT;
+  if (merge->inputs > 0) {
+    return merge->fail(ZOETRIX_ERROR_INVALID_ARGUMENT,
+                       "The bounce is set before the first input; see zoetrix.h\n", -1);
+  }
+  merge->bounce = bounce != 0;
+  merge->looks_ahead = merge->looks_ahead || merge->bounce;
+  return ZOETRIX_OK;
+}
+
+zoetrix_kind zoetrix_merge_set_speed(zoetrix_merge* merge, double speed) {
+  if (merge == nullptr) return ZOETRIX_ERROR_INVALID_ARGUMENT;
+  // Kept as a fraction of millionths, as the command line keeps 0.000001.
+  constexpr double kMillion = 1e6;
+  if (merge->inputs > 0 || !(speed >= 0.001 && speed <= 1000)) {
+    return merge->fail(ZOETRIX_ERROR_INVALID_ARGUMENT,
+                       "The speed is 0.001 to 1000, set before the first input; see zoetrix.h\n",
+                       -1);
+  }
+  const auto num = static_cast<std::uint64_t>(std::llround(speed * kMillion));
+  const std::uint64_t common = std::gcd(num, static_cast<std::uint64_t>(kMillion));
+  merge->merge_options.speed = {static_cast<std::uint32_t>(num / common),
+                                static_cast<std::uint32_t>(1000000 / common),
+                                zoetrix::format("%g", speed)};
+  return ZOETRIX_OK;
+}
+
+}  // extern "C"
+
+struct zoetrix_info {
+  zoetrix::InputInfo info;
+  std::string json;
+  std::string text;
+  std::vector<std::string> words;  // of each problem
+};
+
+namespace {
+
+zoetrix_info* reported(zoetrix::InputInfo info) {
+  auto report = std::make_unique<zoetrix_info>();
+  report->json = zoetrix::info_json_document(info);
+  report->text = zoetrix::info_text(info);
+  for (const Message& problem : info.problems)
+    report->words.push_back(zoetrix::wording(problem));
+  report->info = std::move(info);
+  return report.release();
+}
+
+const char* shown_or_input(const char* name) {
+  return name != nullptr ? name : "input";
+}
+
+long colour_value(const std::optional<std::array<std::uint8_t, 3>>& rgb) {
+  if (!rgb) return -1;
+  return static_cast<long>((*rgb)[0]) << 16 | static_cast<long>((*rgb)[1]) << 8 | (*rgb)[2];
+}
+
+}  // namespace
+
+extern "C" {
+
+zoetrix_info* zoetrix_inspect_memory(const void* data, size_t size, const char* name) {
+  try {
+    const std::string_view bytes(static_cast<const char*>(data), data != nullptr ? size : 0);
+    zoetrix::Reader in(bytes, shown_or_input(name));
+    return reported(zoetrix::inspect(in));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+zoetrix_info* zoetrix_inspect_reader(zoetrix_read_fn read, void* context, const char* name) {
+  try {
+    const std::string shown = shown_or_input(name);
+    if (read == nullptr) return zoetrix_inspect_memory(nullptr, 0, name);
+    CallbackSource source(read, context);
+    std::vector<std::uint8_t> buffer(zoetrix::kInputBufferSize);
+    zoetrix::Reader in(source, shown, buffer.data(), buffer.size());
+    zoetrix::InputInfo info = zoetrix::inspect(in);
+    if (in.error() != 0) {
+      info.problems.insert(info.problems.begin(), Message{MessageKind::CannotOpenInput, shown});
+    }
+    return reported(std::move(info));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+const char* zoetrix_info_json(const zoetrix_info* info) {
+  return info != nullptr ? info->json.c_str() : "";
+}
+
+const char* zoetrix_info_text(const zoetrix_info* info) {
+  return info != nullptr ? info->text.c_str() : "";
+}
+
+int zoetrix_info_damaged(const zoetrix_info* info) {
+  return info != nullptr && info->info.damaged() ? 1 : 0;
+}
+
+size_t zoetrix_info_frame_count(const zoetrix_info* info) {
+  return info != nullptr ? info->info.frames.size() : 0;
+}
+
+zoetrix_kind zoetrix_info_frame(const zoetrix_info* info, size_t index, zoetrix_frame_info* frame) {
+  if (info == nullptr || frame == nullptr || index >= info->info.frames.size()) {
+    return ZOETRIX_ERROR_INVALID_ARGUMENT;
+  }
+  const zoetrix::FrameInfo& f = info->info.frames[index];
+  const std::optional<zoetrix::FrameControl>& c = f.control;
+  *frame = zoetrix_frame_info{};
+  frame->offset = f.offset;
+  frame->left = f.left();
+  frame->top = f.top();
+  frame->width = f.width();
+  frame->height = f.height();
+  frame->delay = c ? c->delay : -1;
+  frame->disposal = c ? c->disposal : -1;
+  frame->transparent = c && c->transparent ? *c->transparent : -1;
+  frame->transparent_colour = colour_value(f.transparent_colour);
+  frame->local_table = f.local_table;
+  frame->interlaced = f.interlaced() ? 1 : 0;
+  frame->code_size = f.code_size;
+  frame->compressed_bytes = f.data_bytes;
+  frame->complete = f.complete() ? 1 : 0;
+  return ZOETRIX_OK;
+}
+
+size_t zoetrix_info_problem_count(const zoetrix_info* info) {
+  return info != nullptr ? info->info.problems.size() : 0;
+}
+
+const char* zoetrix_info_problem(const zoetrix_info* info, size_t index, zoetrix_kind* kind,
+                                 long* frame) {
+  if (info == nullptr || index >= info->info.problems.size()) return nullptr;
+  const Message& problem = info->info.problems[index];
+  if (kind != nullptr) *kind = api_kind(problem.kind);
+  if (frame != nullptr) *frame = problem.frame ? static_cast<long>(*problem.frame) : -1;
+  return info->words[index].c_str();
+}
+
+void zoetrix_info_free(zoetrix_info* info) {
+  delete info;
 }
 
 }  // extern "C"

@@ -40,6 +40,11 @@ std::string input_error(const Message& m) {
       return format("LZW minimum code size %lld of %s is above 12", n(m, 0), named(m).c_str());
     case Kind::ChainTooLong:
       return about(m, format("Error: Sending i=%lld index=%lld", n(m, 0), n(m, 1)).c_str());
+    case Kind::SelectionOutOfRange:
+      return format("%s#%s selects frames that %s does not have: it has %lld frame%s, %s", s,
+                    m.detail.c_str(), s, n(m, 0), n(m, 0) == 1 ? "" : "s",
+                    n(m, 0) == 1 ? "#0 (or #-1)"
+                                 : format("#0 to #%lld (#-1 is the last)", n(m, 0) - 1).c_str());
     default:
       return {};
   }
@@ -68,6 +73,8 @@ std::string output_error(const Message& m) {
           "temporary file (%s), so writing it in place would destroy it before it is "
           "read; give -o another name",
           s, why);
+    case Kind::CannotRewrite:
+      return format("Not rewriting %s: %s", s, why);
     default:
       return {};
   }
@@ -101,9 +108,45 @@ std::string command_line_error(const Message& m) {
       return "Out of memory while expanding wildcards";
     case Kind::OutOfMemoryReadingList:
       return "Out of memory while reading response file";
+    case Kind::BadSelection:
+      return format(
+          "Bad frame selection %s: '%s' selects no frames; write FILE#N (frame N, counted from "
+          "0), #N-M (N to M, backwards when M is less), #N- (N to the last) or #-N (counted "
+          "from the end: #-1 is the last); see zoetrix --help",
+          s, m.detail.c_str());
+    case Kind::StandardInputReadTwice:
+      return format(
+          "%s needs standard input looked into before the merge, but it can be read only once; "
+          "save it to a file and name the file instead",
+          s);
+    case Kind::BatchRefuses:
+      return format("%s cannot be used with -b: %s", s, m.detail.c_str());
+    case Kind::InfoRefuses:
+      return format(
+          "%s has no effect with --info, which only reads its files and says what they hold; "
+          "leave it out",
+          s);
     default:
       return {};
   }
+}
+
+// A frame moved away from the one it was drawn over, which it may need.
+std::string reordered_frame(const Message& m) {
+  const bool part = (m.number[0] & 1) != 0;
+  const bool clear = (m.number[0] & 2) != 0;
+  const std::string why = std::string(part ? "covers only part of the screen" : "") +
+                          (part && clear ? " and " : "") +
+                          (clear ? "marks a transparent colour" : "");
+  const std::string shows = std::string(part ? "stays visible around it" : "") +
+                            (part && clear ? " and through its transparent pixels"
+                             : clear       ? "shows through its transparent pixels"
+                                           : "");
+  return format(
+      "Frame %s %s, and was made to be drawn over %s#%lld; where it stands now, viewers draw it "
+      "over what the frames before it leave on the screen (the background at the start), which "
+      "%s",
+      named(m).c_str(), why.c_str(), m.subject.c_str(), n(m, 1), shows.c_str());
 }
 
 std::string frame_warning(const Message& m) {
@@ -135,6 +178,18 @@ std::string frame_warning(const Message& m) {
           "Frame of %s is %lldx%lld at %lld,%lld and reaches outside the %lldx%lld "
           "screen; viewers cut it off (--screen=fit makes room)",
           s, n(m, 0), n(m, 1), n(m, 2), n(m, 3), n(m, 4), n(m, 5));
+    case Kind::ReorderedFrameDepends:
+      return reordered_frame(m);
+    case Kind::DelayRounded:
+      return format(
+          "Delay of %s at --speed=%s: %lld hundredths of a second become %lld.%02lld, rounded "
+          "to %lld",
+          s, m.detail.c_str(), n(m, 0), n(m, 2) / 100, n(m, 2) % 100, n(m, 1));
+    case Kind::DelayTooLong:
+      return format(
+          "Delay of %s at --speed=%s: %lld hundredths of a second become %lld, more than a GIF "
+          "holds; 65535 written",
+          s, m.detail.c_str(), n(m, 0), n(m, 1));
     default:
       return {};
   }
@@ -156,6 +211,9 @@ std::string input_warning(const Message& m) {
                     n(m, 0), s);
     case Kind::LeavingOutOutput:
       return format("Leaving out %s: it is the file the animation is being written to", s);
+    case Kind::EndsWithoutTrailer:
+      return format("%s ends at byte %lld without its trailer; it may have been cut short", s,
+                    n(m, 0));
     default:
       return {};
   }
@@ -179,6 +237,8 @@ std::string run_warning(const Message& m) {
           "%s is written in place, not replaced as a whole: its directory cannot hold "
           "a temporary file (%s); a run that fails leaves it incomplete",
           s, m.detail.c_str());
+    case Kind::LeftAsItWas:
+      return format("%s is left as it was", s);
     default:
       return {};
   }
@@ -187,12 +247,13 @@ std::string run_warning(const Message& m) {
 }  // namespace
 
 bool is_error(MessageKind kind) {
-  return kind <= Kind::OutOfMemoryReadingList;
+  return kind <= Kind::CannotRewrite;
 }
 
 bool is_about_input(MessageKind kind) {
-  return kind <= Kind::ChainTooLong ||
-         (kind >= Kind::TransparentWithoutTable && kind <= Kind::StrayBytesEndFrames);
+  return kind <= Kind::ChainTooLong || kind == Kind::SelectionOutOfRange ||
+         kind == Kind::BadSelection ||
+         (kind >= Kind::TransparentWithoutTable && kind <= Kind::EndsWithoutTrailer);
 }
 
 int exit_status(MessageKind kind) {
@@ -229,6 +290,12 @@ const char* kind_name(MessageKind kind) {
       "response-file-unreadable",
       "out-of-memory-expanding",
       "out-of-memory-reading-list",
+      "bad-selection",
+      "selection-out-of-range",
+      "standard-input-read-twice",
+      "batch-refuses",
+      "info-refuses",
+      "cannot-rewrite",
       "transparent-without-table",
       "transparent-inexact",
       "code-out-of-range",
@@ -239,12 +306,17 @@ const char* kind_name(MessageKind kind) {
       "frame-outside-screen",
       "stray-bytes-skipped",
       "stray-bytes-end-frames",
+      "reordered-frame-depends",
+      "delay-rounded",
+      "delay-too-long",
+      "ends-without-trailer",
       "loop-after-first-file",
       "option-after-last-file",
       "leaving-out-output",
       "written-in-place",
+      "left-as-it-was",
   };
-  static_assert(std::size(kNames) == static_cast<std::size_t>(Kind::WrittenInPlace) + 1);
+  static_assert(std::size(kNames) == static_cast<std::size_t>(kLastMessageKind) + 1);
   return kNames[static_cast<std::size_t>(kind)];
 }
 

@@ -38,6 +38,12 @@ enum class MessageKind {
   ResponseFileUnreadable,  // subject: the response file
   OutOfMemoryExpanding,    // patterns
   OutOfMemoryReadingList,  // response files
+  BadSelection,            // subject: the argument; detail: the selection after its '#'
+  SelectionOutOfRange,     // subject: the input; detail: the selection; number[0]: its frames
+  StandardInputReadTwice,  // subject: what needs it: --bounce, or the argument
+  BatchRefuses,            // subject: the argument; detail: why it cannot go with -b
+  InfoRefuses,             // subject: the argument
+  CannotRewrite,           // subject: the input -b rewrites; detail: why not
   // Warnings: the run goes on.
   TransparentWithoutTable,  // no colour table to match the transparent colour in
   TransparentInexact,       // number[0]: index; number[1..3]: its red, green, blue
@@ -49,11 +55,20 @@ enum class MessageKind {
   FrameOutsideScreen,       // number: width, height, left, top, screen width and height
   StrayBytesSkipped,        // number[0]: how many; number[1]: offset of the first
   StrayBytesEndFrames,      // number[0]: offset
+  ReorderedFrameDepends,    // number[0]: 1 covers part of the screen, 2 marks a transparent
+                            // colour (or both); number[1]: the frame it was made to follow
+  DelayRounded,             // detail: the speed; number[0]: delay, [1]: written, [2]: exact * 100
+  DelayTooLong,             // detail: the speed; number[0]: delay, [1]: what it would be
+  EndsWithoutTrailer,       // number[0]: the input's size
   LoopAfterFirstFile,       // subject: the option
   OptionAfterLastFile,      // subject: the option
   LeavingOutOutput,         // subject: the input that is standard output
   WrittenInPlace,           // subject: the output; detail: why no temporary file
+  LeftAsItWas,              // subject: an input -b could not rewrite
 };
+
+// The last kind there is, for tables of every kind.
+inline constexpr MessageKind kLastMessageKind = MessageKind::LeftAsItWas;
 
 struct Message {
   Message() = default;

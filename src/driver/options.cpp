@@ -1,5 +1,6 @@
 #include "driver/options.h"
 
+#include <numeric>
 #include <vector>
 
 #include "base/format.h"
@@ -10,8 +11,10 @@ namespace {
 
 constexpr std::string_view kUsage =
     "\n"
-    "Usage: zoetrix [OPTION | FILE]... > anim.gif\n"
-    "       zoetrix [OPTION | FILE]... -o anim.gif\n"
+    "Usage: zoetrix [OPTION | FILE[#FRAMES]]... > anim.gif\n"
+    "       zoetrix [OPTION | FILE[#FRAMES]]... -o anim.gif\n"
+    "       zoetrix -b [OPTION | FILE]...\n"
+    "       zoetrix --info[=json] FILE...\n"
     "\n"
     "  For the files named after them:\n"
     "    -DELAY      delay in hundredths of a second, 0 to 65535 (default 50)\n"
@@ -20,7 +23,8 @@ constexpr std::string_view kUsage =
     "    -dDISPOSAL  disposal method, 0 to 7 (default 2)\n"
     "  For the whole run:\n"
     "    -o FILE  -q  -a  --screen=fit  --screen=WxH  --share-palette\n"
-    "    @LIST  --  --help  --version\n"
+    "    --bounce  --speed=F  @LIST  --  --help  --version\n"
+    "  FRAMES: #N  #N-M  #N-  #-N (from the end)\n"
     "\n"
     "For what each option does, with an example: see zoetrix --help\n";
 
@@ -119,6 +123,53 @@ void set_output(const std::string& arg, const std::string& file, WholeRunOptions
   run.output = file;
 }
 
+// A speed such as 0.5 or 2: digits, with up to six after a point, from
+// 0.001 to 1000, kept as the fraction it is.
+Speed read_speed(const std::string& arg, std::string_view text) {
+  constexpr const char* kAllowed =
+      "a speed is 0.001 to 1000, such as 0.5 for half speed or 2 for twice as fast";
+  const std::size_t point = std::min(text.find('.'), text.size());
+  const std::size_t after = std::min(point + 1, text.size());
+  const std::string digits = std::string(text.substr(0, point)) + std::string(text.substr(after));
+  const std::size_t decimals = text.size() - after;
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos ||
+      (point < text.size() && decimals == 0)) {
+    refuse(arg, "the speed must be a number such as 0.5 or 2", kAllowed);
+  }
+  if (decimals > 6) refuse(arg, "the speed has more than six digits after the point", kAllowed);
+  std::uint64_t den = 1;
+  for (std::size_t k = 0; k < decimals; ++k)
+    den *= 10;
+  std::uint64_t num = 0;
+  for (const char c : digits) {
+    num = num * 10 + static_cast<std::uint64_t>(c - '0');
+    if (num > 1000 * den) refuse(arg, "the speed is too high", kAllowed);
+  }
+  if (num * 1000 < den) refuse(arg, "the speed is too low", kAllowed);
+  const std::uint64_t common = std::gcd(num, den);
+  return Speed{static_cast<std::uint32_t>(num / common), static_cast<std::uint32_t>(den / common),
+               std::string(text)};
+}
+
+void set_speed(const std::string& arg, std::string_view text, WholeRunOptions& run) {
+  if (!run.merge.speed.text.empty()) {
+    refuse(arg, "the speed is given twice", "give --speed once, for example --speed=0.5");
+  }
+  run.merge.speed = read_speed(arg, text);
+}
+
+void set_info(const std::string& arg, std::string_view format_name, WholeRunOptions& run) {
+  constexpr const char* kAllowed = "write --info, --info=text or --info=json";
+  if (run.info != InfoFormat::None) refuse(arg, "--info is given twice", kAllowed);
+  if (format_name == "text") {
+    run.info = InfoFormat::Text;
+  } else if (format_name == "json") {
+    run.info = InfoFormat::Json;
+  } else {
+    refuse(arg, "the format is text or json", kAllowed);
+  }
+}
+
 void set_screen(const std::string& arg, std::string_view size, WholeRunOptions& run) {
   if (run.fit_screen || run.merge.screen) {
     refuse(arg, "the screen is given twice",
@@ -137,45 +188,87 @@ std::string value_after(const std::vector<Arg>& args, std::size_t& i) {
   return i + 1 < args.size() ? args[++i].text : std::string();
 }
 
+void set_batch(const std::string& arg, WholeRunOptions& run) {
+  if (run.batch_arg.empty()) run.batch_arg = arg;
+  run.batch = true;
+}
+
 // A cluster of one-letter options, such as -qa, possibly ending in -o with
 // its file: -qoFILE, or -qo with the file after it.
 bool read_cluster(const std::vector<Arg>& args, std::size_t& i, WholeRunOptions& run) {
   const std::string& arg = args[i].text;
-  const std::size_t end = std::min(arg.find_first_not_of("aq", 1), arg.size());
+  const std::size_t end = std::min(arg.find_first_not_of("aqb", 1), arg.size());
   if (end < arg.size() && arg[end] != 'o') return false;
-  for (std::size_t k = 1; k < end; ++k)
-    (arg[k] == 'a' ? run.merge.all_frames : run.quiet) = true;
+  for (std::size_t k = 1; k < end; ++k) {
+    if (arg[k] == 'a') run.merge.all_frames = true;
+    if (arg[k] == 'q') run.quiet = true;
+    if (arg[k] == 'b') set_batch(arg, run);
+  }
+  if (arg.find('a') < end) run.merge_args.push_back(arg);
   if (end == arg.size()) return true;
   const std::string attached = arg.substr(end + 1);
   set_output(arg, attached.empty() ? value_after(args, i) : attached, run);
   return true;
 }
 
-}  // namespace
-
-bool read_run_option(const std::vector<Arg>& args, std::size_t& i, WholeRunOptions& run) {
-  const std::string& arg = args[i].text;
+// The long options that change how frames are merged, and whether `arg`
+// was one of them.
+bool read_merge_option(const std::vector<Arg>& args, std::size_t& i, WholeRunOptions& run) {
+  const std::string arg = args[i].text;
   constexpr std::string_view kScreen = "--screen=";
-  constexpr std::string_view kOutput = "--output=";
-  if (arg == "--quiet") {
-    run.quiet = true;
-  } else if (arg == "--all-frames") {
+  constexpr std::string_view kSpeed = "--speed=";
+  if (arg == "--all-frames") {
     run.merge.all_frames = true;
   } else if (arg == "--share-palette") {
     run.merge.share_palette = true;
+  } else if (arg == "--bounce") {
+    run.bounce = true;
   } else if (arg.starts_with(kScreen)) {
     set_screen(arg, std::string_view(arg).substr(kScreen.size()), run);
   } else if (arg == "--screen") {
     const std::string size = value_after(args, i);
     set_screen(arg + " " + size, size, run);
+  } else if (arg.starts_with(kSpeed)) {
+    set_speed(arg, std::string_view(arg).substr(kSpeed.size()), run);
+  } else if (arg == "--speed") {
+    const std::string speed = value_after(args, i);
+    set_speed(arg + " " + speed, speed, run);
+  } else {
+    return false;
+  }
+  run.merge_args.push_back(arg);
+  return true;
+}
+
+}  // namespace
+
+bool read_run_option(const std::vector<Arg>& args, std::size_t& i, WholeRunOptions& run) {
+  const std::size_t start = i;
+  const std::string& arg = args[i].text;
+  constexpr std::string_view kOutput = "--output=";
+  constexpr std::string_view kInfo = "--info=";
+  const bool had_output = run.output.has_value();
+  if (arg == "--quiet") {
+    run.quiet = true;
+  } else if (arg == "--batch") {
+    set_batch(arg, run);
+  } else if (arg == "--info") {
+    set_info(arg, "text", run);
+  } else if (arg.starts_with(kInfo)) {
+    set_info(arg, std::string_view(arg).substr(kInfo.size()), run);
+  } else if (read_merge_option(args, i, run)) {
+    return true;
   } else if (arg.starts_with(kOutput)) {
     set_output(arg, arg.substr(kOutput.size()), run);
   } else if (arg == "--output") {
     set_output(arg, value_after(args, i), run);
   } else if (arg.size() > 1 && arg[0] == '-' && arg[1] != '-') {
-    return read_cluster(args, i, run);
+    if (!read_cluster(args, i, run)) return false;
   } else {
     return false;
+  }
+  if (run.output && !had_output) {
+    run.output_arg = i > start ? args[start].text + " " + args[i].text : args[start].text;
   }
   return true;
 }

@@ -27,21 +27,33 @@ struct Option {
 // it is no option at all.
 std::optional<Option> read_option(const std::string& arg);
 
+// What --info writes.
+enum class InfoFormat { None, Text, Json };
+
 // Options that hold for the whole run, wherever they stand.
 struct WholeRunOptions {
-  std::optional<std::string> output;  // -o FILE: the file to write instead of standard output
-  bool quiet = false;                 // -q: no banner, echo or progress lines
-  bool fit_screen = false;            // --screen=fit
-  MergeOptions merge;                 // -a, --screen=WxH, --share-palette
+  std::optional<std::string> output;   // -o FILE: the file to write instead of standard output
+  bool quiet = false;                  // -q: no banner, echo or progress lines
+  bool fit_screen = false;             // --screen=fit
+  bool bounce = false;                 // --bounce: the frames forward, then backward
+  bool batch = false;                  // -b: each input rewritten into itself
+  InfoFormat info = InfoFormat::None;  // --info: what the inputs hold, instead of a merge
+  MergeOptions merge;                  // -a, --screen=WxH, --share-palette, --speed
+  // The arguments as given, for refusing what cannot go together: -o's, the
+  // first -b, and each one that changes how frames are merged.
+  std::string output_arg;
+  std::string batch_arg;
+  std::vector<std::string> merge_args;
 };
 
-// Reads `args[i]` as an option for the whole run into `run`: -q, -a, their
-// long names and a cluster of them (-qa); -o FILE, -oFILE, --output=FILE and
-// --output FILE; --screen=fit, --screen=WxH and --screen with the size after
-// it; --share-palette. `i` is moved past the arguments taken. False when
-// `args[i]` is no such option. Ends the run with one line naming the
-// argument when it is one but malformed, or one given twice that can be
-// given once.
+// Reads `args[i]` as an option for the whole run into `run`: -q, -a, -b,
+// their long names and a cluster of them (-qa); -o FILE, -oFILE,
+// --output=FILE and --output FILE; --screen=fit, --screen=WxH and --screen
+// with the size after it; --share-palette; --bounce; --speed=F and --speed
+// F; --info and --info=FORMAT (text or json). `i` is moved past the
+// arguments taken. False when `args[i]` is no such option. Ends the run with
+// one line naming the argument when it is one but malformed, or one given
+// twice that can be given once.
 bool read_run_option(const std::vector<Arg>& args, std::size_t& i, WholeRunOptions& run);
 
 // The argument that ends the options: every argument after it is a file.

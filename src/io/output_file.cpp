@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "base/format.h"
 #include "base/stop.h"
 
 namespace zoetrix {
@@ -35,10 +36,14 @@ std::string temporary_name(const std::string& target, std::size_t longest) {
 }
 
 OutputFile::OutputFile(std::string name, const std::vector<FileIdentity>& inputs,
-                       WarningSink& warnings)
+                       WarningSink& warnings, Use use)
     : name_(std::move(name)) {
   const OutputPath path = look_at_output(name_);
   target_ = path.target;
+  if (use == Use::Rewrite) {
+    open_to_rewrite(path);
+    return;
+  }
   int error = 0;
   switch (path.kind) {
     case OutputPath::Kind::Directory:
@@ -72,6 +77,27 @@ bool OutputFile::open_temporary(const OutputPath& path, int& error) {
   removal_ = std::make_unique<RemovalOnInterrupt>(temporary_, fd_);
   give_permissions_of(fd_, path.kind == OutputPath::Kind::Regular ? target_ : std::string());
   return true;
+}
+
+// A file rewritten into itself is always replaced whole: it is read while
+// its new bytes are written.
+void OutputFile::open_to_rewrite(const OutputPath& path) {
+  Message refusal{MessageKind::CannotRewrite, name_};
+  int error = 0;
+  if (path.kind != OutputPath::Kind::Regular) {
+    refusal.detail =
+        path.kind == OutputPath::Kind::Missing ? "it no longer exists" : "it is not a regular file";
+  } else if (!path.writable) {
+    refusal.detail = format("it cannot be written to (%s)", error_words(EACCES).c_str());
+  } else if (!open_temporary(path, error)) {
+    refusal.detail = format(
+        "its directory cannot hold a temporary file (%s), and writing the file in place would "
+        "destroy it before it is read",
+        error_words(error).c_str());
+  } else {
+    return;
+  }
+  stop_run(std::move(refusal));
 }
 
 void OutputFile::stop(MessageKind kind, int error) const {

@@ -23,10 +23,16 @@ namespace zoetrix {
 
 class OutputFile {
  public:
+  // What the file is for: the output named with -o, or an input that is
+  // rewritten into itself (-b), which must be a regular file, may not be
+  // written in place, and whose refusals say so.
+  enum class Use { Output, Rewrite };
+
   // Opens FILE `name` for writing, the files `inputs` being what the run
   // will read; ends the run with a message if it cannot, before anything is
   // written.
-  OutputFile(std::string name, const std::vector<FileIdentity>& inputs, WarningSink& warnings);
+  OutputFile(std::string name, const std::vector<FileIdentity>& inputs, WarningSink& warnings,
+             Use use = Use::Output);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -40,6 +46,7 @@ class OutputFile {
  private:
   bool open_temporary(const OutputPath& path, int& error);
   [[noreturn]] void stop(MessageKind kind, int error) const;
+  void open_to_rewrite(const OutputPath& path);
 
   std::string name_;
   std::string target_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -40,19 +41,24 @@ ColourTable read_colour_table(Reader& in, std::uint8_t packed) {
   return table;
 }
 
-// The start of an extension block: its label and the first bytes of its
-// first two sub-blocks, with their lengths.
-struct Extension {
-  int label = 0;
-  std::array<std::uint8_t, 11> first{};
-  std::size_t first_length = 0;
-  std::array<std::uint8_t, 3> second{};
-  std::size_t second_length = 0;
-};
+// Reads `n` bytes of a sub-block: the first into `kept` (up to its size),
+// what `body` still has room for into it, the rest skipped. False when the
+// input ends first.
+bool read_sub_block(Reader& in, std::size_t n, std::span<std::uint8_t> kept, std::string* body,
+                    std::size_t keep) {
+  std::size_t i = 0;
+  for (; i < n && (i < kept.size() || (body != nullptr && body->size() < keep)); ++i) {
+    const int c = in.get();
+    if (c < 0) return false;
+    if (i < kept.size()) kept[i] = static_cast<std::uint8_t>(c);
+    if (body != nullptr && body->size() < keep) body->push_back(static_cast<char>(c));
+  }
+  return in.skip(n - i) == n - i;
+}
 
-// Reads an extension's label and sub-blocks through its zero length byte,
-// keeping what it needs of the first two. Nothing at the input's end.
-std::optional<Extension> read_extension(Reader& in) {
+}  // namespace
+
+std::optional<Extension> read_extension(Reader& in, std::string* body, std::size_t keep) {
   Extension e;
   e.label = in.get();
   if (e.label < 0) return std::nullopt;
@@ -60,21 +66,19 @@ std::optional<Extension> read_extension(Reader& in) {
     const int length = in.get();
     if (length < 0) return std::nullopt;
     if (length == 0) return e;
-    auto n = static_cast<std::size_t>(length);
-    std::size_t kept = 0;
+    const auto n = static_cast<std::size_t>(length);
+    std::span<std::uint8_t> kept;
     if (block == 0) {
       e.first_length = n;
-      kept = read_bytes(in, e.first.data(), std::min(n, e.first.size()));
+      kept = std::span(e.first).first(std::min(n, e.first.size()));
     } else if (block == 1) {
       e.second_length = n;
-      kept = read_bytes(in, e.second.data(), std::min(n, e.second.size()));
+      kept = std::span(e.second).first(std::min(n, e.second.size()));
     }
-    n -= kept;
-    if (in.skip(n) != n) return std::nullopt;
+    if (!read_sub_block(in, n, kept, body, keep)) return std::nullopt;
   }
 }
 
-// Takes in what an extension says of the image after it.
 void note_extension(const Extension& e, ImageExtensions& before) {
   if (e.label == kGraphicControlLabel && e.first_length >= 4) {
     FrameControl control;
@@ -93,8 +97,6 @@ void note_extension(const Extension& e, ImageExtensions& before) {
   }
 }
 
-}  // namespace
-
 Screen read_screen(Reader& in, Writer* header, std::optional<ScreenSize> size) {
   std::uint8_t signature[6];
   const std::size_t got = read_bytes(in, signature, sizeof signature);
@@ -103,6 +105,7 @@ Screen read_screen(Reader& in, Writer* header, std::optional<ScreenSize> size) {
   if (got != sizeof signature) unexpected_end();
   if (header != nullptr) header->write("GIF89a");
   Screen screen;
+  std::copy(signature + 3, signature + 6, screen.version.begin());
   read_exact(in, screen.descriptor.data(), screen.descriptor.size());
   if (header != nullptr) {
     std::array<std::uint8_t, 7> written = screen.descriptor;

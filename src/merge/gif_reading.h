@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "io/reader.h"
 #include "io/writer.h"
@@ -25,6 +26,7 @@ struct ScreenSize {
 
 // An input's logical screen.
 struct Screen {
+  std::array<char, 3> version{};             // after "GIF": "87a", "89a", ...
   std::array<std::uint8_t, 7> descriptor{};  // width, height, packed byte, background, aspect
   std::uint8_t size_field = 0;               // of the global colour table, present or not
   ColourTable global_table;                  // no entries when there is none
@@ -72,6 +74,26 @@ struct Image {
   unsigned width() const { return read_short(&descriptor[4]); }
   unsigned height() const { return read_short(&descriptor[6]); }
 };
+
+// The start of an extension block: its label and the first bytes of its
+// first two sub-blocks, with their lengths.
+struct Extension {
+  int label = 0;
+  std::array<std::uint8_t, 11> first{};
+  std::size_t first_length = 0;
+  std::array<std::uint8_t, 3> second{};
+  std::size_t second_length = 0;
+};
+
+// Reads an extension's label and sub-blocks through its zero length byte,
+// keeping what it needs of the first two, and when `body` is given, the
+// first `keep` bytes of its sub-blocks' data there. Nothing at the input's
+// end.
+std::optional<Extension> read_extension(Reader& in, std::string* body = nullptr,
+                                        std::size_t keep = 0);
+
+// Takes in what an extension says of the image after it.
+void note_extension(const Extension& e, ImageExtensions& before);
 
 // Reads the signature, logical screen descriptor and global colour table.
 // When `header` is given, they become the output's header (made a GIF89a,

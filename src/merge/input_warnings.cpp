@@ -10,7 +10,8 @@ namespace {
 bool is_about_whole_input(MessageKind kind) {
   return kind == MessageKind::MoreThanOneImage || kind == MessageKind::StrayBytesSkipped ||
          kind == MessageKind::StrayBytesEndFrames || kind == MessageKind::NotAGif ||
-         kind == MessageKind::HoldsNoImage || kind == MessageKind::CannotOpenInput;
+         kind == MessageKind::HoldsNoImage || kind == MessageKind::CannotOpenInput ||
+         kind == MessageKind::EndsWithoutTrailer;
 }
 
 }  // namespace

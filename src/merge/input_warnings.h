@@ -23,8 +23,9 @@ class InputWarnings final : public WarningSink {
   InputWarnings(const InputWarnings&) = delete;
   InputWarnings& operator=(const InputWarnings&) = delete;
 
-  // The frame the warnings from now on are about, counted from 0.
-  void set_frame(std::size_t frame) { frame_ = frame; }
+  // The frame the warnings from now on are about, counted from 0; none for
+  // warnings about the input as a whole.
+  void set_frame(std::optional<std::size_t> frame) { frame_ = frame; }
 
   void warn(const Message& message) override;
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/stop.h"
 #include "merge/control_blocks.h"
@@ -93,14 +94,69 @@ std::optional<FrameControl> frame_control(const FrameSettings& settings,
 }
 
 // The loop count the animation gets, written with its first frame: the one
-// given before the first file; merging every image, else the first one the
-// inputs hold.
+// given before the first file; merging every image (or the frames of a
+// selection), else the first one the inputs hold.
 std::optional<int> loop_count(const FrameSettings& settings, const ImageExtensions& extensions,
-                              const MergeOptions& options) {
-  if (settings.loop_count_given || !options.all_frames) {
+                              const MergeOptions& options, bool own_control) {
+  if (settings.loop_count_given || !own_control) {
     return settings.loop_count >= 0 ? std::optional<int>(settings.loop_count) : std::nullopt;
   }
   return options.loop_count_found ? options.loop_count_found : extensions.loop_count;
+}
+
+// A delay played at `speed`: scaled and rounded to whole hundredths (half
+// up), within what a GIF holds; a delay changed by rounding or cut to fit is
+// warned of.
+int at_speed(int delay, const Speed& speed, WarningSink& warnings) {
+  if (!speed.changes_delays()) return delay;
+  const std::uint64_t scaled = static_cast<std::uint64_t>(delay) * speed.den;
+  const std::uint64_t rounded = (2 * scaled + speed.num) / (2 * speed.num);
+  const auto fact = [&](MessageKind kind, std::uint64_t third) {
+    Message message{kind};
+    message.detail = speed.text;
+    message.number = {delay, static_cast<std::int64_t>(rounded), static_cast<std::int64_t>(third)};
+    warnings.warn(message);
+  };
+  if (rounded > 65535) {
+    fact(MessageKind::DelayTooLong, 0);
+    return 65535;
+  }
+  if (scaled % speed.num != 0) fact(MessageKind::DelayRounded, scaled * 100 / speed.num);
+  return static_cast<int>(rounded);
+}
+
+// Whether `image` covers the whole screen `screen`.
+bool covers(const Image& image, ScreenSize screen) {
+  return image.left() == 0 && image.top() == 0 && image.width() >= screen.width &&
+         image.height() >= screen.height;
+}
+
+// Where an input's image stands, and what the extension blocks before it
+// said.
+struct IndexedFrame {
+  std::uint64_t offset = 0;  // right after its image separator
+  ImageExtensions extensions;
+};
+
+// Every image of the input `in`, which stands after the first image's
+// separator, found by the framing of its blocks as merging every image finds
+// them; damage ends the search (the merge of a frame meets it again).
+std::vector<IndexedFrame> index_frames(Reader& in, const ImageExtensions& first) {
+  std::vector<IndexedFrame> frames;
+  ImageExtensions extensions = first;
+  try {
+    for (;;) {
+      frames.push_back({in.offset(), extensions});
+      read_image(in);
+      skip_image_data(in);
+      const AfterImage after = skip_to_next_image(in);
+      if (after.next != AfterImage::Next::Image) break;
+      extensions = after.extensions;
+    }
+  } catch (const Stop&) {
+    // The frames found so far are all there are.
+  }
+  return frames;
 }
 
 void warn_of_stray_bytes(const BeforeFirstImage& before, WarningSink& warnings) {
@@ -113,7 +169,9 @@ void warn_of_stray_bytes(const BeforeFirstImage& before, WarningSink& warnings) 
 
 }  // namespace
 
-void Merger::add_file(Reader& in, const FrameSettings& settings) {
+void Merger::add_file(Reader& in, const FrameSettings& settings,
+                      std::optional<std::size_t> source) {
+  if (!output_.header_written) header_source_ = source;
   InputWarnings warnings(warnings_, std::string(in.name()), options_.all_frames);
   try {
     add_images(in, settings, warnings);
@@ -125,14 +183,20 @@ void Merger::add_file(Reader& in, const FrameSettings& settings) {
   warnings.flush();
 }
 
-void Merger::add_images(Reader& in, const FrameSettings& settings, InputWarnings& warnings) {
-  const bool first_file = !output_.header_written;
+Screen Merger::start_input(Reader& in, bool first_file) {
   const Screen screen = read_screen(in, first_file ? &out_ : nullptr, options_.screen);
   if (first_file) {
     output_.header_written = true;
     output_.screen = options_.screen.value_or(screen.size());
     output_.global_table = screen.global_table;
   }
+  return screen;
+}
+
+void Merger::add_images(Reader& in, const FrameSettings& settings, InputWarnings& warnings) {
+  const bool first_file = !output_.header_written;
+  const Screen screen = start_input(in, first_file);
+  last_played_.reset();
   const BeforeFirstImage before = skip_to_image(in);
   warn_of_stray_bytes(before, warnings);
   ImageExtensions extensions = before.extensions;
@@ -140,7 +204,7 @@ void Merger::add_images(Reader& in, const FrameSettings& settings, InputWarnings
     warnings.set_frame(frame);
     const Image image = read_image(in);
     add_frame(in, screen, image, settings, extensions, first_file, first_file && frame == 0,
-              warnings);
+              options_.all_frames, warnings);
     const AfterImage after = skip_to_next_image(in);
     if (!options_.all_frames) {
       if (after.next == AfterImage::Next::Image) warnings.warn({MessageKind::MoreThanOneImage});
@@ -156,21 +220,90 @@ void Merger::add_images(Reader& in, const FrameSettings& settings, InputWarnings
   }
 }
 
-void Merger::add_frame(Reader& in, const Screen& screen, const Image& image,
-                       const FrameSettings& settings, const ImageExtensions& extensions,
-                       bool first_file, bool first_frame, InputWarnings& warnings) {
+std::optional<FrameControl> Merger::add_frame(Reader& in, const Screen& screen, const Image& image,
+                                              const FrameSettings& settings,
+                                              const ImageExtensions& extensions, bool header_file,
+                                              bool first_frame, bool own_control,
+                                              InputWarnings& warnings) {
   warn_if_outside_screen(image, output_, warnings);
-  const std::optional<FrameControl> control =
-      frame_control(settings, extensions, options_.all_frames,
-                    table_drawn_with(image, screen, output_), warnings);
-  if (control) write_graphic_control(out_, *control);
+  std::optional<FrameControl> control = frame_control(
+      settings, extensions, own_control, table_drawn_with(image, screen, output_), warnings);
+  if (control) {
+    control->delay = at_speed(control->delay, options_.speed, warnings);
+    write_graphic_control(out_, *control);
+  }
   if (first_frame) {
-    if (const std::optional<int> loops = loop_count(settings, extensions, options_)) {
+    if (const std::optional<int> loops = loop_count(settings, extensions, options_, own_control)) {
       write_loop_block(out_, *loops);
     }
   }
-  write_image_header(out_, image, screen, first_file, output_, options_.share_palette);
+  write_image_header(out_, image, screen, header_file, output_, options_.share_palette);
   copy_image_data(in, out_, tracker_, warnings);
+  return control;
+}
+
+void Merger::add_frames(std::string_view gif, std::string_view name,
+                        std::span<const std::size_t> frames, const FrameSettings& settings,
+                        const PickedFrom& from) {
+  InputWarnings warnings(warnings_, std::string(name), from.own_control);
+  try {
+    add_picked(gif, name, frames, settings, from, warnings);
+  } catch (Stop& stop) {
+    warnings.name(stop.message);
+    warnings.flush();
+    throw;
+  }
+  warnings.flush();
+}
+
+void Merger::add_picked(std::string_view gif, std::string_view name,
+                        std::span<const std::size_t> frames, const FrameSettings& settings,
+                        const PickedFrom& from, InputWarnings& warnings) {
+  Reader in(gif, name);
+  const bool first_file = !output_.header_written;
+  const Screen screen = start_input(in, first_file);
+  if (first_file) header_source_ = from.source;
+  const bool header_file = header_source_ == from.source;
+  const BeforeFirstImage before = skip_to_image(in);
+  warn_of_stray_bytes(before, warnings);
+  const std::vector<IndexedFrame> index = index_frames(in, before.extensions);
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    const std::size_t frame = frames[k];
+    if (frame >= index.size()) {
+      Message beyond{MessageKind::SelectionOutOfRange, std::string(name)};
+      beyond.detail = std::to_string(frame);
+      beyond.number[0] = static_cast<std::int64_t>(index.size());
+      stop_run(std::move(beyond));
+    }
+    warnings.set_frame(frame);
+    Reader at(gif, name);
+    at.skip(index[frame].offset);
+    const Image image = read_image(at);
+    const std::optional<FrameControl> control =
+        add_frame(at, screen, image, settings, index[frame].extensions, header_file,
+                  first_file && k == 0, from.own_control, warnings);
+    warn_if_moved(image, control, frame, from, warnings);
+    last_played_ = Played{from.source, frame};
+  }
+}
+
+// A frame that does not cover the screen, or that marks a transparent
+// colour, was made to be drawn over the frame before it in its input: after
+// another frame, it shows parts of that one instead. A frame repeated right
+// after itself, and left in place, shows what it showed.
+void Merger::warn_if_moved(const Image& image, const std::optional<FrameControl>& control,
+                           std::size_t frame, const PickedFrom& from, WarningSink& warnings) const {
+  const bool same_input = last_played_ && last_played_->source == from.source;
+  const bool follows = same_input && last_played_->frame + 1 == frame;
+  const bool repeated =
+      same_input && last_played_->frame == frame && (!control || control->disposal <= 1);
+  if (frame == 0 || follows || repeated) return;
+  const int why =
+      (covers(image, output_.screen) ? 0 : 1) | (control && control->transparent ? 2 : 0);
+  if (why == 0) return;
+  Message message{MessageKind::ReorderedFrameDepends};
+  message.number = {why, static_cast<std::int64_t>(frame - 1)};
+  warnings.warn(message);
 }
 
 void Merger::finish() {
@@ -178,7 +311,7 @@ void Merger::finish() {
 }
 
 LookAhead look_ahead(Reader& in, bool all_frames, ScreenSize so_far) {
-  LookAhead seen{so_far, std::nullopt};
+  LookAhead seen{so_far, std::nullopt, 0, std::nullopt};
   const auto take_loop = [&](const ImageExtensions& extensions) {
     if (all_frames && !seen.loop_count) seen.loop_count = extensions.loop_count;
   };
@@ -186,6 +319,7 @@ LookAhead look_ahead(Reader& in, bool all_frames, ScreenSize so_far) {
     read_screen(in, nullptr);
     take_loop(skip_to_image(in).extensions);
     for (;;) {
+      ++seen.images;
       const Image image = read_image(in);
       seen.fit.width = std::min(std::max(seen.fit.width, image.left() + image.width()), 65535U);
       seen.fit.height = std::min(std::max(seen.fit.height, image.top() + image.height()), 65535U);
@@ -195,8 +329,9 @@ LookAhead look_ahead(Reader& in, bool all_frames, ScreenSize so_far) {
       take_loop(after.extensions);
       if (after.next != AfterImage::Next::Image) break;
     }
-  } catch (const Stop&) {
+  } catch (const Stop& stop) {
     // Read as far as it could be; the merge reports the damage.
+    seen.fault = stop.message;
   }
   return seen;
 }

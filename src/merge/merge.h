@@ -8,7 +8,12 @@
 // goes on.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/message.h"
 #include "io/reader.h"
@@ -20,6 +25,16 @@
 #include "merge/lzw_tracker.h"
 
 namespace zoetrix {
+
+// How fast the animation plays, as a fraction: every delay becomes
+// delay * den / num hundredths of a second, rounded to whole hundredths.
+struct Speed {
+  std::uint32_t num = 1;
+  std::uint32_t den = 1;
+  std::string text;  // as it was given, for messages; empty when none was
+
+  bool changes_delays() const { return num != den; }
+};
 
 // How the whole merge is done.
 struct MergeOptions {
@@ -35,6 +50,19 @@ struct MergeOptions {
   // began (see look_ahead). Else the first input's own, before its first
   // image, is taken.
   std::optional<int> loop_count_found;
+  // Every delay written is scaled by this.
+  Speed speed;
+};
+
+// Where picked frames come from, and how they are merged.
+struct PickedFrom {
+  // Tells inputs apart for the check of frames moved away from the frame
+  // they were drawn after: the frames of one file share a source.
+  std::size_t source = 0;
+  // A frame keeps its own graphic control block where no option says
+  // otherwise, as with all_frames (frames of a selection); else it gets one
+  // as the first image of an input does.
+  bool own_control = true;
 };
 
 // What the output holds so far.
@@ -54,23 +82,51 @@ class Merger {
 
   // Merges the first image of the GIF read from `in` (every image, with
   // all_frames) as the next frames, with the settings in force for it. The
-  // first input also gives the output's header.
-  void add_file(Reader& in, const FrameSettings& settings);
+  // first input also gives the output's header; `source`, when given, tells
+  // add_frames which input that was.
+  void add_file(Reader& in, const FrameSettings& settings,
+                std::optional<std::size_t> source = std::nullopt);
+
+  // Merges the frames `frames` (counted from 0) of the GIF `gif`, held
+  // whole in memory, in that order; a frame may come more than once. The
+  // first input gives the output's header, whichever frames it gives, and
+  // its frames keep using the global colour table wherever they stand. A
+  // frame that stands after another than the one before it in its input,
+  // and may need what that one drew, is warned of. A frame beyond the
+  // input's frames ends the run.
+  void add_frames(std::string_view gif, std::string_view name, std::span<const std::size_t> frames,
+                  const FrameSettings& settings, const PickedFrom& from);
 
   // Ends the stream with the trailer.
   void finish();
 
  private:
+  Screen start_input(Reader& in, bool first_file);
   void add_images(Reader& in, const FrameSettings& settings, InputWarnings& warnings);
-  void add_frame(Reader& in, const Screen& screen, const Image& image,
-                 const FrameSettings& settings, const ImageExtensions& extensions, bool first_file,
-                 bool first_frame, InputWarnings& warnings);
+  void add_picked(std::string_view gif, std::string_view name, std::span<const std::size_t> frames,
+                  const FrameSettings& settings, const PickedFrom& from, InputWarnings& warnings);
+  std::optional<FrameControl> add_frame(Reader& in, const Screen& screen, const Image& image,
+                                        const FrameSettings& settings,
+                                        const ImageExtensions& extensions, bool header_file,
+                                        bool first_frame, bool own_control,
+                                        InputWarnings& warnings);
+  void warn_if_moved(const Image& image, const std::optional<FrameControl>& control,
+                     std::size_t frame, const PickedFrom& from, WarningSink& warnings) const;
+
+  // The frame merged last by add_frames: its source and its place there.
+  struct Played {
+    std::size_t source;
+    std::size_t frame;
+  };
 
   Writer& out_;
   WarningSink& warnings_;
   MergeOptions options_;
   OutputState output_;
   LzwTracker tracker_;
+  std::optional<Played> last_played_;
+  // The source of the input that gave the header, when it is known.
+  std::optional<std::size_t> header_source_;
 };
 
 // What an input shows before it is merged, read by the framing of its blocks
@@ -83,6 +139,12 @@ struct LookAhead {
   // The first loop count it holds, wherever it stands (looked for only with
   // all_frames).
   std::optional<int> loop_count;
+  // The images found: each image separator reached counts, also when what
+  // follows it is damaged (every image with all_frames, else at most one).
+  std::size_t images = 0;
+  // What ended the reading early, if anything: the damage the merge of the
+  // input will meet, unnamed.
+  std::optional<Message> fault;
 };
 
 // Looks ahead into the input `in`; `so_far` is the screen that fits the

@@ -1,0 +1,145 @@
+#include "driver/plan.h"
+
+#include <utility>
+
+#include "io/input_file.h"
+
+namespace zoetrix {
+namespace {
+
+// Splits a selection off the file name of `step`: "anim.gif#3-7" is frames
+// 3 to 7 of anim.gif, unless a file has the whole name. A name whose text
+// after the '#' selects nothing stays a name, but when the name before it
+// is a file, the selection is refused as malformed.
+void split_selection(Step& step) {
+  step.file = step.text;
+  const std::size_t hash = step.text.rfind('#');
+  if (hash == std::string::npos || hash == 0 || check_file(step.text).identity) return;
+  const std::string name = step.text.substr(0, hash);
+  const std::string text = step.text.substr(hash + 1);
+  const std::optional<Selection> selection = parse_selection(text);
+  if (!selection) {
+    if (!check_file(name).identity) return;
+    Message bad{MessageKind::BadSelection, step.text};
+    bad.detail = text;
+    stop_run(std::move(bad));
+  }
+  step.file = name;
+  step.selection = selection;
+  step.selection_text = text;
+}
+
+void refuse_with_batch(const std::string& arg, const char* why) {
+  Message message{MessageKind::BatchRefuses, arg};
+  message.detail = why;
+  stop_run(std::move(message));
+}
+
+// What the check of an input before the run sees: standard input is there
+// once, and is identified by its descriptor.
+FileCheck check_input(const std::string& name, bool& standard_input_seen) {
+  if (name != kStandardInput) return check_file(name);
+  if (standard_input_seen) stop_run(MessageKind::StandardInputTwice);
+  standard_input_seen = true;
+  return {true, identity_of_descriptor(0)};
+}
+
+// Frames of one file share a source, whatever name it is given.
+std::size_t source_of(const Plan& plan, const Step& step, std::size_t place) {
+  for (std::size_t i = 0; i < place; ++i) {
+    const Step& other = plan.steps[i];
+    if (other.option) continue;
+    const bool same = step.identity ? other.identity == step.identity : other.file == step.file;
+    if (same) return other.source;
+  }
+  return place;
+}
+
+}  // namespace
+
+Plan read_command_line(const std::vector<Arg>& args) {
+  Plan plan;
+  bool only_files = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const Arg& arg = args[i];
+    try {
+      if (!only_files && !arg.wildcard_match) {
+        if (arg.text == kEndOfOptions) {
+          only_files = true;
+          continue;
+        }
+        if (read_run_option(args, i, plan.run)) continue;
+      }
+      Step step;
+      step.text = arg.text;
+      if (!only_files && !arg.wildcard_match) step.option = read_option(arg.text);
+      if (!step.option) {
+        ++plan.files;
+        step.file = step.text;
+        if (!arg.wildcard_match) split_selection(step);
+      }
+      plan.steps.push_back(std::move(step));
+    } catch (const Stop& refusal) {
+      if (!plan.refusal) plan.refusal = refusal;
+    }
+  }
+  return plan;
+}
+
+void refuse_what_cannot_go_together(const Plan& plan) {
+  const WholeRunOptions& run = plan.run;
+  if (run.info != InfoFormat::None) {
+    if (!run.batch_arg.empty()) stop_run(MessageKind::InfoRefuses, run.batch_arg);
+    if (!run.merge_args.empty()) stop_run(MessageKind::InfoRefuses, run.merge_args.front());
+    for (const Step& step : plan.steps) {
+      if (step.option || step.selection) stop_run(MessageKind::InfoRefuses, step.text);
+    }
+  }
+  if (!run.batch) return;
+  if (run.output) {
+    refuse_with_batch(run.output_arg,
+                      "-b writes each file back into itself, and -o names one output; leave out "
+                      "one of them");
+  }
+  for (const Step& step : plan.steps) {
+    if (step.selection) {
+      refuse_with_batch(step.text,
+                        "-b keeps every frame of each file, and a frame selection makes a new "
+                        "animation; leave out -b and give -o");
+    }
+  }
+}
+
+std::vector<FileIdentity> check_inputs(Plan& plan, std::optional<FileIdentity> standard_output,
+                                       WarningSink& warnings) {
+  std::vector<FileIdentity> inputs;
+  bool standard_input_seen = false;
+  for (std::size_t i = 0; i < plan.steps.size(); ++i) {
+    Step& step = plan.steps[i];
+    if (step.option) continue;
+    const FileCheck check = check_input(step.file, standard_input_seen);
+    if (!check.readable) stop_run(MessageKind::CannotOpenInput, step.file);
+    step.identity = check.identity;
+    step.source = source_of(plan, step, i);
+    if (plan.run.batch && step.source != i) {
+      refuse_with_batch(step.text, "it is named twice, and -b rewrites each file once");
+    }
+    if (check.identity) inputs.push_back(*check.identity);
+    if (standard_output && check.identity == standard_output) {
+      warnings.warn({MessageKind::LeavingOutOutput, shown_name(step.file)});
+      step.left_out = true;
+      --plan.files;
+    }
+  }
+  return inputs;
+}
+
+std::vector<Step*> file_steps(Plan& plan) {
+  std::vector<Step*> files;
+  for (Step& step : plan.steps) {
+    if (!step.option && !step.left_out) files.push_back(&step);
+  }
+  return files;
+}
+
+}  // namespace zoetrix

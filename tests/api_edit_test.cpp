@@ -1,0 +1,255 @@
+// The C interface's frame selections, bounce, speed and inspection: the
+// same bytes, warnings and reports as the command line for the same inputs
+// and options, and every new error as its kind with the command line's
+// words.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fixtures/fixture_gifs.h"
+#include "fixtures/gif_fixture.h"
+#include "fixtures/merge_check.h"
+#include "support/cli.h"
+#include "support/messages.h"
+#include "zoetrix.h"
+
+namespace {
+
+namespace gifs = zoetrix::check::gifs;
+using fixture::Bytes;
+using Kind = zoetrix::MessageKind;
+
+struct Added {
+  const Bytes* bytes;
+  std::string name;
+  const char* frames;  // NULL: every frame; "plain": added with zoetrix_merge_add_memory
+  int delay = -1;
+};
+
+struct Result {
+  zoetrix_kind kind = ZOETRIX_OK;
+  Bytes out;
+  std::string message;
+  int error_input = -1;
+  std::string warnings;  // their words, one after the other
+};
+
+struct RunSetup {
+  int all_frames = 0;
+  int bounce = 0;
+  double speed = 1;
+};
+
+Result merge(const std::vector<Added>& inputs, const RunSetup& setup) {
+  Result r;
+  zoetrix_options options;
+  zoetrix_options_init(&options);
+  options.all_frames = setup.all_frames;
+  zoetrix_merge* m = zoetrix_merge_create(&options, nullptr, nullptr);
+  EXPECT_NE(m, nullptr);
+  if (m == nullptr) return r;
+  EXPECT_EQ(zoetrix_merge_set_bounce(m, setup.bounce), ZOETRIX_OK);
+  EXPECT_EQ(zoetrix_merge_set_speed(m, setup.speed), ZOETRIX_OK);
+  for (const Added& in : inputs) {
+    zoetrix_input_options o;
+    zoetrix_input_options_init(&o);
+    o.delay = in.delay;
+    const bool plain = in.frames != nullptr && std::string(in.frames) == "plain";
+    r.kind =
+        plain ? zoetrix_merge_add_memory(m, in.bytes->data(), in.bytes->size(), in.name.c_str(), &o)
+              : zoetrix_merge_add_memory_frames(m, in.bytes->data(), in.bytes->size(),
+                                                in.name.c_str(), &o, in.frames);
+    if (r.kind != ZOETRIX_OK) break;
+  }
+  if (r.kind == ZOETRIX_OK) r.kind = zoetrix_merge_finish(m);
+  std::size_t size = 0;
+  const unsigned char* out = zoetrix_merge_output(m, &size);
+  r.out.assign(reinterpret_cast<const char*>(out), size);
+  r.message = zoetrix_merge_message(m);
+  r.error_input = zoetrix_merge_error_input(m);
+  for (std::size_t i = 0; i < zoetrix_merge_warning_count(m); ++i)
+    r.warnings += zoetrix_merge_warning(m, i, nullptr, nullptr);
+  zoetrix_merge_free(m);
+  return r;
+}
+
+class ApiEditing : public testing::Test {
+ protected:
+  void SetUp() override {
+    anim_ = gifs::animation();
+    plain_ = gifs::plain87();
+    anim_path_ = dir_.write("anim.gif", anim_);
+    plain_path_ = dir_.write("plain.gif", plain_);
+  }
+  fixture::TempDir dir_;
+  Bytes anim_, plain_;
+  std::string anim_path_, plain_path_;
+};
+
+TEST_F(ApiEditing, SameBytesAsTheCommandLine) {
+  const std::string& a = anim_path_;
+  const std::string& p = plain_path_;
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    RunSetup setup;
+    std::vector<Added> inputs;
+  } cases[] = {
+      {"frames picked, backward and with a delay",
+       {a + "#2-0", "-10", a + "#-1"},
+       {},
+       {{&anim_, a, "2-0"}, {&anim_, a, "-1", 10}}},
+      {"every frame of a file after a first image",
+       {p, a + "#0-"},
+       {},
+       {{&plain_, p, "plain"}, {&anim_, a, nullptr}}},
+      {"a bounce of every frame", {"-a", "--bounce", a}, {1, 1}, {{&anim_, a, "plain"}}},
+      {"a bounce of first images",
+       {"--bounce", p, a, p},
+       {0, 1},
+       {{&plain_, p, "plain"}, {&anim_, a, "plain"}, {&plain_, p, "plain"}}},
+      {"a bounce of picked frames",
+       {"--bounce", a + "#1-2", p},
+       {0, 1},
+       {{&anim_, a, "1-2"}, {&plain_, p, "plain"}}},
+      {"half speed", {"-a", "--speed=0.5", a}, {1, 0, 0.5}, {{&anim_, a, "plain"}}},
+      {"a speed that rounds", {"--speed=0.3", a + "#0-1"}, {0, 0, 0.3}, {{&anim_, a, "0-1"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "-q");
+    const auto cli = fixture::zoetrix(args);
+    ASSERT_EQ(cli.status, 0) << cli.err;
+    const Result api = merge(c.inputs, c.setup);
+    ASSERT_EQ(api.kind, ZOETRIX_OK) << api.message;
+    EXPECT_TRUE(api.out == cli.out) << "the interface's bytes differ from the program's";
+    EXPECT_EQ(api.warnings, cli.err);
+  }
+}
+
+TEST_F(ApiEditing, ErrorsOfSelectionsAndSettings) {
+  const Result bad = merge({{&plain_, "p.gif", "plain"}, {&anim_, "a.gif", "1-x"}}, {});
+  EXPECT_EQ(bad.kind, ZOETRIX_ERROR_BAD_SELECTION);
+  zoetrix::Message malformed(Kind::BadSelection, "a.gif#1-x");
+  malformed.detail = "1-x";
+  EXPECT_EQ(bad.message, zoetrix::wording(malformed));
+  EXPECT_EQ(bad.error_input, 1);
+
+  const Result beyond = merge({{&anim_, "a.gif", "1-3"}}, {});
+  EXPECT_EQ(beyond.kind, ZOETRIX_ERROR_SELECTION_OUT_OF_RANGE);
+  zoetrix::Message out_of_range(Kind::SelectionOutOfRange, "a.gif");
+  out_of_range.detail = "1-3";
+  out_of_range.number[0] = 3;
+  EXPECT_EQ(beyond.message, zoetrix::wording(out_of_range));
+  EXPECT_EQ(beyond.error_input, 0);
+  EXPECT_TRUE(zoetrix_is_error(ZOETRIX_ERROR_SELECTION_OUT_OF_RANGE));
+  EXPECT_STREQ(zoetrix_kind_name(ZOETRIX_ERROR_BAD_SELECTION), "bad-selection");
+  EXPECT_STREQ(zoetrix_kind_name(ZOETRIX_WARNING_REORDERED_FRAME_DEPENDS),
+               "reordered-frame-depends");
+  EXPECT_STREQ(zoetrix_kind_name(ZOETRIX_WARNING_DELAY_ROUNDED), "delay-rounded");
+  EXPECT_STREQ(zoetrix_kind_name(ZOETRIX_WARNING_ENDS_WITHOUT_TRAILER), "ends-without-trailer");
+  EXPECT_FALSE(zoetrix_is_error(ZOETRIX_WARNING_DELAY_TOO_LONG));
+
+  // The bounce and the speed are set before the first input.
+  zoetrix_merge* m = zoetrix_merge_create(nullptr, nullptr, nullptr);
+  EXPECT_EQ(zoetrix_merge_set_speed(m, 0.0001), ZOETRIX_ERROR_INVALID_ARGUMENT);
+  zoetrix_merge_free(m);
+  m = zoetrix_merge_create(nullptr, nullptr, nullptr);
+  EXPECT_EQ(zoetrix_merge_add_memory(m, plain_.data(), plain_.size(), "p", nullptr), ZOETRIX_OK);
+  EXPECT_EQ(zoetrix_merge_set_bounce(m, 1), ZOETRIX_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(zoetrix_merge_finish(m), ZOETRIX_ERROR_MERGE_ENDED);
+  zoetrix_merge_free(m);
+  EXPECT_EQ(zoetrix_merge_set_bounce(nullptr, 1), ZOETRIX_ERROR_INVALID_ARGUMENT);
+}
+
+// Inspection gives what --info and --info=json give for the same input,
+// and each frame and problem one by one.
+TEST_F(ApiEditing, InspectionAsTheCommandLineReportsIt) {
+  Bytes damaged = anim_;
+  const auto layouts = zoetrix::check::read_all_layouts(anim_);
+  damaged[layouts[1].data_begin] = '\x0D';
+  const std::string damaged_path = dir_.write("damaged.gif", damaged);
+  for (const auto& [bytes, path] :
+       {std::pair{&anim_, anim_path_}, {&plain_, plain_path_}, {&damaged, damaged_path}}) {
+    SCOPED_TRACE(path);
+    zoetrix_info* info = zoetrix_inspect_memory(bytes->data(), bytes->size(), path.c_str());
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(zoetrix_info_json(info), fixture::zoetrix({"--info=json", path}).out);
+    EXPECT_EQ(zoetrix_info_text(info), fixture::zoetrix({"--info", path}).out);
+    EXPECT_EQ(zoetrix_info_damaged(info), bytes == &damaged ? 1 : 0);
+    zoetrix_info_free(info);
+  }
+
+  zoetrix_info* info = zoetrix_inspect_memory(anim_.data(), anim_.size(), nullptr);
+  ASSERT_EQ(zoetrix_info_frame_count(info), 3u);
+  zoetrix_frame_info f;
+  ASSERT_EQ(zoetrix_info_frame(info, 0, &f), ZOETRIX_OK);
+  const fixture::Rgb c = gifs::colours(4, 7)[3];
+  EXPECT_EQ(f.delay, 12);
+  EXPECT_EQ(f.disposal, 1);
+  EXPECT_EQ(f.transparent, 3);
+  EXPECT_EQ(f.transparent_colour, c.r << 16 | c.g << 8 | c.b);
+  EXPECT_EQ(f.width, 12u);
+  EXPECT_EQ(f.code_size, 2);
+  EXPECT_EQ(f.compressed_bytes, layouts[0].data.size());
+  EXPECT_EQ(f.offset, layouts[0].data_begin - 10);
+  EXPECT_EQ(f.complete, 1);
+  ASSERT_EQ(zoetrix_info_frame(info, 2, &f), ZOETRIX_OK);
+  EXPECT_EQ(f.delay, -1);
+  EXPECT_EQ(f.left, 4u);
+  EXPECT_EQ(zoetrix_info_frame(info, 3, &f), ZOETRIX_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(zoetrix_info_problem_count(info), 0u);
+  EXPECT_NE(std::string(zoetrix_info_json(info)).find("\n      \"name\": \"input\",\n"),
+            std::string::npos);
+  zoetrix_info_free(info);
+
+  info = zoetrix_inspect_memory(damaged.data(), damaged.size(), "d.gif");
+  ASSERT_EQ(zoetrix_info_problem_count(info), 1u);
+  zoetrix_kind kind;
+  long frame = 0;
+  zoetrix::Message size13(Kind::CodeSizeTooLarge, "d.gif");
+  size13.frame = 1;
+  size13.number[0] = 13;
+  EXPECT_EQ(zoetrix_info_problem(info, 0, &kind, &frame), zoetrix::wording(size13));
+  EXPECT_EQ(kind, ZOETRIX_ERROR_CODE_SIZE_TOO_LARGE);
+  EXPECT_EQ(frame, 1);
+  EXPECT_EQ(zoetrix_info_problem(info, 1, &kind, &frame), nullptr);
+  zoetrix_info_free(info);
+}
+
+// Through a read function one byte at a time the report is the same; a read
+// function that fails is the first problem.
+TEST_F(ApiEditing, InspectionThroughAReadFunction) {
+  struct Source {
+    const Bytes* bytes;
+    std::size_t at = 0;
+    bool fail_at_end = false;
+  };
+  const zoetrix_read_fn read_one = [](void* c, unsigned char* buffer, size_t) -> long {
+    auto* s = static_cast<Source*>(c);
+    if (s->at == s->bytes->size()) return s->fail_at_end ? -1 : 0;
+    buffer[0] = static_cast<unsigned char>((*s->bytes)[s->at++]);
+    return 1;
+  };
+  Source whole{&anim_};
+  zoetrix_info* read = zoetrix_inspect_reader(read_one, &whole, "a.gif");
+  zoetrix_info* held = zoetrix_inspect_memory(anim_.data(), anim_.size(), "a.gif");
+  EXPECT_STREQ(zoetrix_info_json(read), zoetrix_info_json(held));
+  zoetrix_info_free(read);
+  zoetrix_info_free(held);
+
+  const Bytes half = anim_.substr(0, 40);
+  Source failing{&half, 0, true};
+  zoetrix_info* broken = zoetrix_inspect_reader(read_one, &failing, "pipe");
+  ASSERT_GE(zoetrix_info_problem_count(broken), 1u);
+  zoetrix_kind kind;
+  EXPECT_STREQ(zoetrix_info_problem(broken, 0, &kind, nullptr), "Can't open pipe for reading.\n");
+  EXPECT_EQ(kind, ZOETRIX_ERROR_CANNOT_OPEN_INPUT);
+  EXPECT_EQ(zoetrix_info_damaged(broken), 1);
+  zoetrix_info_free(broken);
+}
+
+}  // namespace

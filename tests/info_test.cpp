@@ -1,0 +1,402 @@
+// --info through the real program: what a GIF holds as text and as JSON
+// (parsed strictly and checked against the schema of the manual page and
+// an independent reading of the input), every kind of damage with its
+// words and the exit status, and what cannot go with it.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "fixtures/fixture_gifs.h"
+#include "fixtures/gif_fixture.h"
+#include "fixtures/info_check.h"
+#include "support/cli.h"
+#include "support/messages.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace gifs = zoetrix::check::gifs;
+using fixture::Bytes;
+using fixture::line_of;
+using fixture::json::Value;
+using Kind = zoetrix::MessageKind;
+
+std::string hex(const fixture::Rgb& c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
+  return text;
+}
+
+// Where frame `l`'s image separator stands.
+std::size_t separator_of(const zoetrix::check::Layout& l) {
+  return l.data_begin - 10 - (l.has_local ? l.local_table.size() : 0);
+}
+
+class Info : public testing::Test {
+ protected:
+  fixture::RunResult run(std::vector<std::string> args, const fixture::RunOptions& o = {}) {
+    return fixture::zoetrix(args, o);
+  }
+  // Runs --info=json on `file`; the document, parsed and checked.
+  Value json_of(const std::string& file, int status) {
+    const auto r = run({"--info=json", file});
+    EXPECT_EQ(r.status, status) << r.err;
+    Value doc;
+    const std::string wrong = fixture::info::check_json_text(r.out, &doc);
+    EXPECT_EQ(wrong, "") << r.out;
+    if (!wrong.empty()) throw std::runtime_error(wrong);
+    return doc;
+  }
+  fixture::TempDir dir_;
+};
+
+// The text tells the screen, the loop count, each extension before the
+// frame it stands before, and a line per frame.
+TEST_F(Info, TextOfAnAnimation) {
+  const Bytes gif = gifs::animation();
+  const std::string file = dir_.write("anim.gif", gif);
+  const auto l = zoetrix::check::read_all_layouts(gif);
+  ASSERT_EQ(l.size(), 3u);
+  const auto r = run({"--info", file});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string comment_at = std::to_string(gif.find("\x21\xFE"));
+  const auto frame = [&](std::size_t i, const std::string& place, const std::string& control) {
+    return "  #" + std::to_string(i) + " at byte " + std::to_string(separator_of(l[i])) + ": " +
+           place + "; " + control + "; global colours; code size 2; " +
+           std::to_string(l[i].data.size()) + " bytes; complete\n";
+  };
+  EXPECT_EQ(r.out, file + ": GIF89a, screen 12x9, 3 frames, " + std::to_string(gif.size()) +
+                       " bytes\n"
+                       "  global colour table of 4 colours, background colour 0\n"
+                       "  loop count 7\n"
+                       "  application extension \"NETSCAPE2.0\" at byte 25, 19 bytes\n" +
+                       frame(0, "12x9 at 0,0",
+                             "delay 0.12 s, disposal 1 (leave), transparent 3 (" +
+                                 hex(gifs::colours(4, 7)[3]) + ")") +
+                       "  comment at byte " + comment_at + ": \"frame two\"\n" +
+                       frame(1, "12x9 at 0,0", "delay 0.25 s, disposal 2 (background)") +
+                       frame(2, "8x7 at 4,2", "no control block"));
+}
+
+// The JSON holds the same, as the manual page's schema says, and agrees
+// with an independent reading of the input.
+TEST_F(Info, JsonOfAnAnimation) {
+  const Bytes gif = gifs::animation();
+  const std::string file = dir_.write("anim.gif", gif);
+  const Value doc = json_of(file, 0);
+  ASSERT_EQ(doc["files"].items.size(), 1u);
+  const Value& f = doc["files"][0];
+  EXPECT_EQ(fixture::info::check_frames_against(f, gif), "");
+  EXPECT_EQ(f["name"].text, file);
+  EXPECT_EQ(f["size"].integer(), static_cast<std::int64_t>(gif.size()));
+  EXPECT_FALSE(f["damaged"].boolean);
+  EXPECT_EQ(f["version"].text, "89a");
+  EXPECT_EQ(f["screen"]["width"].integer(), 12);
+  EXPECT_EQ(f["screen"]["global_table"].integer(), 4);
+  EXPECT_EQ(f["loop_count"].integer(), 7);
+  ASSERT_EQ(f["comments"].items.size(), 1u);
+  EXPECT_EQ(f["comments"][0]["text"].text, "frame two");
+  EXPECT_EQ(f["comments"][0]["before_frame"].integer(), 1);
+  ASSERT_EQ(f["extensions"].items.size(), 1u);
+  EXPECT_EQ(f["extensions"][0]["identifier"].text, "NETSCAPE2.0");
+  EXPECT_EQ(f["extensions"][0]["kind"].text, "application");
+  const auto& frames = f["frames"].items;
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[0]["delay"].integer(), 12);
+  EXPECT_EQ(frames[0]["disposal"].integer(), 1);
+  EXPECT_EQ(frames[0]["transparent_index"].integer(), 3);
+  EXPECT_EQ(frames[0]["transparent_colour"].text, hex(gifs::colours(4, 7)[3]));
+  EXPECT_TRUE(frames[1]["transparent_index"].is(Value::Type::Null));
+  EXPECT_FALSE(frames[2]["has_control"].boolean);
+  EXPECT_TRUE(frames[2]["disposal"].is(Value::Type::Null));
+  for (const Value& frame : frames) {
+    EXPECT_TRUE(frame["complete"].boolean);
+    EXPECT_EQ(frame["data_end"].text, "end-code");
+  }
+  EXPECT_TRUE(f["trailer"].boolean);
+  EXPECT_TRUE(f["problems"].items.empty());
+
+  // Several files make one document, and texts are parted by an empty line.
+  const std::string other = dir_.write("plain.gif", gifs::plain87());
+  const auto two = run({"--info=json", file, other});
+  Value both;
+  ASSERT_EQ(fixture::info::check_json_text(two.out, &both), "") << two.out;
+  ASSERT_EQ(both["files"].items.size(), 2u);
+  EXPECT_EQ(both["files"][1]["version"].text, "87a");
+  const auto texts = run({"--info", file, other});
+  EXPECT_EQ(texts.out, run({"--info", file}).out + "\n" + run({"--info", other}).out);
+}
+
+// Strings are UTF-8 where the bytes are, other bytes the characters of
+// their numbers: the file's name, and comments in any encoding.
+TEST_F(Info, NamesAndTextsInTheJson) {
+  const Bytes gif = fixture::kA.substr(0, 19) + fixture::comment("caf\xE9 \xC3\xA9t\xC3\xA9\x01") +
+                    fixture::kA.substr(19);
+  const std::string file = dir_.write("\xC3\xA9t\xC3\xA9.gif", gif);
+  const Value doc = json_of(file, 0);
+  const Value& f = doc["files"][0];
+  EXPECT_EQ(f["name"].text, file);
+  ASSERT_EQ(f["comments"].items.size(), 1u);
+  EXPECT_EQ(f["comments"][0]["text"].text, "caf\xC3\xA9 \xC3\xA9t\xC3\xA9\x01");
+  EXPECT_NE(run({"--info=json", file}).out.find("\"caf\\u00e9 \xC3\xA9t\xC3\xA9\\u0001\""),
+            std::string::npos);
+}
+
+// Every kind of damage is named as the merge names it, in the report and on
+// standard error, and gives status 1; what is allowed is noted only.
+TEST_F(Info, EveryKindOfDamage) {
+  const Bytes a = fixture::kA;  // header 0-18, image 19-28, data 29-33, trailer 34
+  Bytes size13 = a;
+  size13[29] = '\x0D';
+  fixture::CodeWriter circle;
+  for (const fixture::Code c : {fixture::Code{4, 3}, {6, 3}, {6, 3}, {5, 3}})
+    circle.put(c.code, c.width);
+  fixture::CodeWriter damage;
+  for (const fixture::Code c : {fixture::Code{4, 3}, {0, 3}, {7, 3}, {5, 4}})
+    damage.put(c.code, c.width);
+  fixture::CodeWriter above;
+  for (const fixture::Code c : {fixture::Code{4096, 13}, {7, 13}, {8000, 13}})
+    above.put(c.code, c.width);
+  const Bytes image = a.substr(19, 10);
+  const Bytes wide = a.substr(0, 24) + "\x03" + a.substr(25);
+  const struct {
+    const char* name;
+    Bytes bytes;
+    std::vector<zoetrix::Message> problems;  // as the merge words them, without the file
+    std::size_t frames;
+    const char* data_end;  // of the first frame
+    bool complete;         // the first frame's data
+  } cases[] = {
+      {"not a GIF", "\x89PNG\r\n", {{Kind::NotAGif}}, 0, "", false},
+      {"a header cut short", a.substr(0, 10), {{Kind::UnexpectedEnd}}, 0, "", false},
+      {"no image", a.substr(0, 19) + ";", {{Kind::HoldsNoImage}}, 0, "", false},
+      {"a descriptor cut short",
+       a.substr(0, 25),
+       {{Kind::UnexpectedEnd}},
+       1,
+       "end-of-input",
+       false},
+      {"data cut short", a.substr(0, 31), {{Kind::DataCutShort}}, 1, "end-of-input", false},
+      {"a code size above 12",
+       size13,
+       {fixture::message(Kind::CodeSizeTooLarge, "", {13})},
+       1,
+       "not-read",
+       false},
+      {"codes in a circle",
+       a.substr(0, 29) + "\x02" + fixture::sub_blocks(circle.bytes()) + ";",
+       // The first code that names no entry is named before the circle.
+       {fixture::message(Kind::DamagedCode, "", {31, 6, 6}),
+        fixture::message(Kind::ChainTooLong, "", {4101, 6})},
+       1,
+       "corrupt",
+       false},
+      {"a code that names no entry yet",
+       a.substr(0, 29) + "\x02" + fixture::sub_blocks(damage.bytes()) + ";",
+       {fixture::message(Kind::DamagedCode, "", {32, 7, 6})},
+       1,
+       "end-code",
+       false},
+      {"a code above the table",
+       a.substr(0, 29) + "\x0C" + fixture::sub_blocks(above.bytes()) + ";",
+       {fixture::message(Kind::CodeOutOfRange, "", {8000, 4096, 0x1fff, 13})},
+       1,
+       "end-code",
+       false},
+      {"data that ends before its end code",
+       a.substr(0, 30) + Bytes("\x01\x44\x00\x3B", 4),
+       {{Kind::DataEndsBeforeEndCode}},
+       1,
+       "terminator",
+       false},
+      {"data cut short after its end code",
+       a.substr(0, 33),
+       {{Kind::DataCutAfterEndCode}, fixture::message(Kind::EndsWithoutTrailer, "", {33})},
+       1,
+       "end-code",
+       false},
+      {"stray bytes before the image",
+       a.substr(0, 19) + "\x01\x02" + a.substr(19),
+       {fixture::message(Kind::StrayBytesSkipped, "", {2, 19})},
+       1,
+       "end-code",
+       true},
+      {"a second GIF after the frames",
+       a.substr(0, 34) + fixture::kB,
+       {fixture::message(Kind::StrayBytesEndFrames, "", {34})},
+       1,
+       "end-code",
+       true},
+      {"no trailer",
+       a.substr(0, 34),
+       {fixture::message(Kind::EndsWithoutTrailer, "", {34})},
+       1,
+       "end-code",
+       true},
+      {"an extension cut short after the frames",
+       a.substr(0, 34) + "\x21\xFE\x05\x61\x62",
+       {fixture::message(Kind::EndsWithoutTrailer, "", {39})},
+       1,
+       "end-code",
+       true},
+      {"a frame outside the screen",
+       wide,
+       {fixture::message(Kind::FrameOutsideScreen, "", {3, 1, 0, 0, 2, 1})},
+       1,
+       "end-code",
+       true},
+      {"data after the end code",
+       a.substr(0, 30) + Bytes("\x03\x44\x0A\x99\x00;", 6),
+       {},
+       1,
+       "end-code",
+       true},
+      {"bytes after the trailer", a + "junk", {}, 1, "end-code", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir_.write("damaged.gif", c.bytes);
+    // Named as the merge names them: the frame where one is meant.
+    std::vector<zoetrix::Message> named;
+    for (zoetrix::Message m : c.problems) {
+      m.subject = file;
+      if (zoetrix::is_about_input(m.kind) && m.kind != Kind::NotAGif &&
+          m.kind != Kind::HoldsNoImage && m.kind != Kind::StrayBytesSkipped &&
+          m.kind != Kind::StrayBytesEndFrames && m.kind != Kind::EndsWithoutTrailer &&
+          !(m.kind == Kind::UnexpectedEnd && c.frames == 0)) {
+        m.frame = 0;
+      }
+      named.push_back(m);
+    }
+    bool damaged = false;
+    std::string damage_words, report_lines;
+    for (const zoetrix::Message& m : named) {
+      const bool is_damage = m.kind != Kind::FrameOutsideScreen;
+      damaged = damaged || is_damage;
+      if (is_damage) damage_words += zoetrix::wording(m);
+      report_lines += (is_damage ? "  damage: " : "  note: ") + zoetrix::wording(m);
+    }
+    const auto text = run({"--info", file});
+    EXPECT_EQ(text.status, damaged ? 1 : 0);
+    EXPECT_EQ(text.err, damage_words);
+    const std::string& out = text.out;
+    EXPECT_EQ(out.substr(out.size() - std::min(out.size(), report_lines.size())), report_lines);
+
+    const Value doc = json_of(file, damaged ? 1 : 0);
+    const Value& f = doc["files"][0];
+    EXPECT_EQ(f["damaged"].boolean, damaged);
+    ASSERT_EQ(f["problems"].items.size(), named.size());
+    for (std::size_t i = 0; i < named.size(); ++i) {
+      const Value& p = f["problems"][i];
+      EXPECT_EQ(p["kind"].text, zoetrix::kind_name(named[i].kind));
+      EXPECT_EQ(p["frame"].is(Value::Type::Null), !named[i].frame);
+      EXPECT_EQ(p["message"].text + "\n", zoetrix::wording(named[i]));
+    }
+    ASSERT_EQ(f["frames"].items.size(), c.frames);
+    if (c.frames > 0) {
+      const Value& frame = f["frames"][0];
+      EXPECT_EQ(frame["data_end"].text, c.data_end);
+      EXPECT_EQ(frame["complete"].boolean, c.complete);
+      EXPECT_EQ(fixture::info::check_frames_against(f, c.bytes), "");
+    }
+  }
+}
+
+// The fields that place damage in the file.
+TEST_F(Info, OffsetsOfDamageAndOfExtraData) {
+  const Bytes a = fixture::kA;
+  fixture::CodeWriter damage;
+  for (const fixture::Code c : {fixture::Code{4, 3}, {0, 3}, {7, 3}, {5, 4}})
+    damage.put(c.code, c.width);
+  const std::string damaged =
+      dir_.write("d.gif", a.substr(0, 29) + "\x02" + fixture::sub_blocks(damage.bytes()) + ";");
+  const Value damaged_doc = json_of(damaged, 1);
+  const Value& d = damaged_doc["files"][0]["frames"][0];
+  EXPECT_EQ(d["damaged_code_at"].integer(), 32);
+  EXPECT_TRUE(d["code_beyond_table_at"].is(Value::Type::Null));
+
+  // After the end code: the 99 of its sub-block and a sub-block of one byte.
+  const std::string after =
+      dir_.write("e.gif", a.substr(0, 30) + Bytes("\x03\x44\x0A\x99\x01\x77\x00;", 8));
+  const Value after_doc = json_of(after, 0);
+  const Value& e = after_doc["files"][0]["frames"][0];
+  EXPECT_EQ(e["bytes_after_end_code"].integer(), 2);
+  EXPECT_EQ(e["bytes_after_end_code_at"].integer(), 33);
+  EXPECT_TRUE(e["complete"].boolean);
+  const auto text = run({"--info", after});
+  EXPECT_NE(text.out.find("; complete, 2 bytes after its end code from byte 33\n"),
+            std::string::npos)
+      << text.out;
+}
+
+// The exit status checks a folder: 1 when any input is damaged, with each
+// damaged input named on standard error.
+TEST_F(Info, ExitStatusChecksAFolder) {
+  const std::string good = dir_.write("good.gif", fixture::kA);
+  const std::string also = dir_.write("also.gif", gifs::animation());
+  const std::string cut = dir_.write("cut.gif", fixture::kA.substr(0, 31));
+  fixture::RunOptions discard;
+  discard.stdout_to = fixture::ToFile{"/dev/null"};
+  const auto clean = run({"--info", good, also}, discard);
+  EXPECT_EQ(clean.status, 0);
+  EXPECT_EQ(clean.err, "");
+  const auto one_bad = run({"--info", good, cut, also}, discard);
+  EXPECT_EQ(one_bad.status, 1);
+  zoetrix::Message data_cut(Kind::DataCutShort, cut);
+  data_cut.frame = 0;
+  EXPECT_EQ(one_bad.err, zoetrix::wording(data_cut));
+  // The same damage in several frames is said once.
+  Bytes two_cut = gifs::animation();
+  const auto l = zoetrix::check::read_all_layouts(two_cut);
+  two_cut[l[1].data_begin] = '\x0D';
+  two_cut[l[2].data_begin] = '\x0D';
+  const std::string twice = dir_.write("twice.gif", two_cut);
+  const auto r = run({"-q", "--info", twice}, discard);
+  zoetrix::Message size(Kind::CodeSizeTooLarge, twice);
+  size.frame = 1;
+  size.number[0] = 13;
+  size.more_frames = 1;
+  EXPECT_EQ(r.err, zoetrix::wording(size));
+}
+
+// --info only reads: options that merge are refused, -o writes the report
+// to a file, and standard input is read like a file.
+TEST_F(Info, WhatGoesWithIt) {
+  const std::string a = dir_.write("a.gif", fixture::kA);
+  for (const char* option : {"-a", "-l0", "-10", "-d1", "-0,0,0", "--bounce", "--speed=2", "-b",
+                             "--screen=fit", "--share-palette"}) {
+    SCOPED_TRACE(option);
+    const auto r = run({"--info", option, a});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, line_of(Kind::InfoRefuses, option) + "\n");
+  }
+  const auto picked = run({"--info=json", a + "#0"});
+  EXPECT_EQ(picked.err, line_of(Kind::InfoRefuses, a + "#0") + "\n");
+  zoetrix::Message format(Kind::BadOption, "--info=xml");
+  format.detail = "the format is text or json";
+  format.allowed = "write --info, --info=text or --info=json";
+  EXPECT_EQ(fixture::after_banner(run({"--info=xml", a}).err), zoetrix::wording(format));
+
+  const std::string report = dir_.path() + "/report.json";
+  const auto to_file = run({"--info=json", a, "-o", report});
+  EXPECT_EQ(to_file.status, 0) << to_file.err;
+  EXPECT_EQ(to_file.out, "");
+  EXPECT_EQ(fixture::read_file(report), run({"--info=json", a}).out);
+  EXPECT_EQ(run({"--info=text", a}).out, run({"--info", a}).out);
+
+  const fixture::RunOptions from_a{.stdin_from = a};
+  const auto piped = run({"--info", "-"}, from_a);
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.out.rfind("standard input: GIF87a, screen 2x1, 1 frame, 35 bytes\n", 0), 0u)
+      << piped.out;
+  const auto missing = run({"--info", a, "missing.gif"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, line_of(Kind::CannotOpenInput, "missing.gif") + "\n");
+}
+
+}  // namespace
