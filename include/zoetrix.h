@@ -217,7 +217,9 @@ ZOETRIX_API void zoetrix_merge_free(zoetrix_merge* merge);
  * (ZOETRIX_WARNING_REORDERED_FRAME_DEPENDS). When the first input added is
  * a selection and no loop count is given, the first loop count the inputs
  * hold is kept, and every input is held until finish. Adding the same bytes
- * (the same `data` and `size`) again counts as the same input. Returns
+ * again (the same `data` and `size`, still holding what they held) counts
+ * as the same input; a buffer reused for another file is another input.
+ * Returns
  * ZOETRIX_ERROR_BAD_SELECTION for a selection that selects nothing and
  * ZOETRIX_ERROR_SELECTION_OUT_OF_RANGE for one beyond the input's frames. */
 ZOETRIX_API zoetrix_kind zoetrix_merge_add_memory_frames(zoetrix_merge* merge, const void* data,

@@ -19,8 +19,15 @@ export interface InputOptions {
 /** A GIF's bytes. */
 export type GifData = Uint8Array | ArrayBuffer | ArrayBufferView | Blob;
 
-/** An input: a GIF's bytes, or its bytes with a name and options. */
-export type Input = GifData | (InputOptions & { data: GifData; name?: string });
+/** An input: a GIF's bytes, or its bytes with a name, options and the frames picked. */
+export type Input =
+  | GifData
+  | (InputOptions & {
+      data: GifData;
+      name?: string;
+      /** Frames picked, in the program's FILE#SELECTION notation: 3 or "3" (counted from 0), "3-7", "7-3" (backwards), "3-" (through the last), "-1" (the last). The same data object named again is the same input, as a file named twice is to the program. */
+      frames?: number | string;
+    });
 
 /** How the whole merge is done; delay, disposal and transparent are every input's default. */
 export interface MergeOptions extends InputOptions {
@@ -32,6 +39,10 @@ export interface MergeOptions extends InputOptions {
   screen?: 'first' | 'fit' | `${number}x${number}` | { width: number; height: number };
   /** Leave out a frame's colour table that equals the global one. */
   sharePalette?: boolean;
+  /** After the last frame, play the frames again backward without repeating the ends. */
+  bounce?: boolean;
+  /** Play speed times as fast, 0.001 to 1000: every delay is divided by it and rounded to hundredths, with a warning where rounding changes one. */
+  speed?: number;
   /** Called after each input is merged. */
   onProgress?: (done: number, total: number) => void;
 }
@@ -66,6 +77,89 @@ export declare class ZoetrixError extends Error {
 /** Merges the inputs into one animated GIF; rejects with a ZoetrixError. */
 export declare function merge(inputs: Input[], options?: MergeOptions): Promise<MergeResult>;
 
+/** One frame as `zoetrix --info=json` describes it; null where the frame has no such field. */
+export interface FrameInfo {
+  index: number;
+  /** Where its image separator is in the file. */
+  offset: number;
+  left: number;
+  top: number;
+  width: number;
+  height: number;
+  has_control: boolean;
+  delay: number | null;
+  disposal: number | null;
+  transparent_index: number | null;
+  /** "#rrggbb", or null. */
+  transparent_colour: string | null;
+  /** Entries of its own colour table, 0 for none. */
+  local_table: number;
+  interlaced: boolean;
+  code_size: number | null;
+  compressed_bytes: number;
+  /** How its image data ends: "end-code", "terminator", "end-of-input", "corrupt" or "not-read". */
+  data_end: string;
+  data_end_at: number | null;
+  complete: boolean;
+  bytes_after_end_code: number;
+  bytes_after_end_code_at: number | null;
+  cut_after_end_code: boolean;
+  code_beyond_table_at: number | null;
+  damaged_code_at: number | null;
+}
+
+/** A problem found in a file. */
+export interface Problem {
+  /** As the C interface names it: "damaged-code", "data-cut-short", "ends-without-trailer", ... */
+  kind: string;
+  /** The frame it is about, or null for the file as a whole. */
+  frame: number | null;
+  /** False only for "frame-outside-screen". */
+  damage: boolean;
+  /** The words the merge gives. */
+  message: string;
+}
+
+/** A comment block: where it is, its size, the frame it stands before, and its first 4096 bytes as text. */
+export interface CommentInfo {
+  offset: number;
+  bytes: number;
+  before_frame: number;
+  text: string;
+}
+
+/** Another extension block (not a graphic control block). */
+export interface ExtensionInfo {
+  offset: number;
+  bytes: number;
+  before_frame: number;
+  label: number;
+  kind: 'application' | 'plain-text' | 'unknown';
+  /** An application block's identifier and authentication code ("NETSCAPE2.0"), else null. */
+  identifier: string | null;
+}
+
+/** What a GIF holds, as `zoetrix --info=json` says it of one file. */
+export interface GifInfo {
+  name: string;
+  size: number;
+  /** True when anything but a frame reaching outside the screen is wrong. */
+  damaged: boolean;
+  version: string | null;
+  screen: { width: number; height: number; global_table: number; background: number; aspect: number } | null;
+  /** 0 for ever, a count, or null when the file plays once. */
+  loop_count: number | null;
+  comments: CommentInfo[];
+  extensions: ExtensionInfo[];
+  frames: FrameInfo[];
+  trailer: boolean;
+  bytes_after_trailer: number;
+  problems: Problem[];
+}
+
+/** Says what a GIF holds without decoding a pixel. `options.name` is what the report calls it (default: a File's name, else "input"). */
+export declare function inspect(input: GifData, options?: { name?: string }): Promise<GifInfo>;
+
 export interface LoadOptions {
   /** Pick the build: true SIMD128, false portable (default: SIMD where the engine has it). */
   simd?: boolean;
@@ -76,6 +170,7 @@ export interface LoadOptions {
 /** A loaded module: its own merge, and which build it is. */
 export interface Zoetrix {
   merge(inputs: Input[], options?: MergeOptions): Promise<MergeResult>;
+  inspect(input: GifData, options?: { name?: string }): Promise<GifInfo>;
   readonly simd: boolean;
   readonly version: string;
   /** The bytes of WebAssembly memory the module holds now. */

@@ -130,6 +130,42 @@ TEST_F(ApiEditing, SameBytesAsTheCommandLine) {
   }
 }
 
+// A caller that reads each file into the same buffer adds another input at
+// the same address: its frames keep their own colours and are warned of as
+// another file's, as the command line does with two files.
+TEST_F(ApiEditing, ABufferReusedForAnotherFile) {
+  Bytes other = anim_;
+  for (std::size_t i = 13; i < 13 + 3 * 4; ++i)
+    other[i] = static_cast<char>(~other[i]);
+  const std::string other_path = dir_.write("other.gif", other);
+  const auto cli =
+      fixture::zoetrix({"-q", anim_path_ + "#0", other_path + "#2", other_path + "#1"});
+  ASSERT_EQ(cli.status, 0) << cli.err;
+
+  Bytes buffer = anim_;
+  zoetrix_merge* m = zoetrix_merge_create(nullptr, nullptr, nullptr);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(zoetrix_merge_add_memory_frames(m, buffer.data(), buffer.size(), anim_path_.c_str(),
+                                            nullptr, "0"),
+            ZOETRIX_OK);
+  buffer = other;
+  for (const char* frame : {"2", "1"}) {
+    EXPECT_EQ(zoetrix_merge_add_memory_frames(m, buffer.data(), buffer.size(), other_path.c_str(),
+                                              nullptr, frame),
+              ZOETRIX_OK);
+  }
+  EXPECT_EQ(zoetrix_merge_finish(m), ZOETRIX_OK);
+  std::size_t size = 0;
+  const unsigned char* out = zoetrix_merge_output(m, &size);
+  EXPECT_TRUE(Bytes(reinterpret_cast<const char*>(out), size) == cli.out)
+      << "the interface's bytes differ from the program's";
+  std::string warnings;
+  for (std::size_t i = 0; i < zoetrix_merge_warning_count(m); ++i)
+    warnings += zoetrix_merge_warning(m, i, nullptr, nullptr);
+  EXPECT_EQ(warnings, cli.err);
+  zoetrix_merge_free(m);
+}
+
 TEST_F(ApiEditing, ErrorsOfSelectionsAndSettings) {
   const Result bad = merge({{&plain_, "p.gif", "plain"}, {&anim_, "a.gif", "1-x"}}, {});
   EXPECT_EQ(bad.kind, ZOETRIX_ERROR_BAD_SELECTION);

@@ -23,13 +23,16 @@ zoetrix_merge* zoetrix_js_create(int loop_count, int all_frames, int share_palet
   return zoetrix_merge_create(&o, nullptr, nullptr);
 }
 
+// `frames` is a selection ("3-7", "-1", ...), or null for the input as the
+// merge's options take it.
 int zoetrix_js_add(zoetrix_merge* merge, const void* data, std::uint32_t size, const char* name,
-                   int delay, int disposal, std::int32_t transparent_colour) {
+                   int delay, int disposal, std::int32_t transparent_colour, const char* frames) {
   zoetrix_input_options o;
   zoetrix_input_options_init(&o);
   o.delay = delay;
   o.disposal = disposal;
   o.transparent_colour = transparent_colour;
+  if (frames != nullptr) return zoetrix_merge_add_memory_frames(merge, data, size, name, &o, frames);
   return zoetrix_merge_add_memory(merge, data, size, name, &o);
 }
 

@@ -12,7 +12,7 @@ import { test } from 'node:test';
 const packageDir = process.env.ZOETRIX_PACKAGE_DIR;
 const program = process.env.ZOETRIX_BIN;
 const source = process.env.ZOETRIX_SOURCE_DIR;
-const { merge, load, ZoetrixError, version } = await import(join(packageDir, 'zoetrix.mjs'));
+const { merge, inspect, load, ZoetrixError, version } = await import(join(packageDir, 'zoetrix.mjs'));
 
 const framesDir = join(source, 'examples/frames');
 const frames = readdirSync(framesDir)
@@ -36,6 +36,8 @@ function zoetrix(args) {
 // An animation of three frames, made by the program itself.
 const animation = file('anim.gif', zoetrix(['-a', '-l3', '-7', ...frames.slice(0, 3)]).gif);
 const first = bytes(frames[0]);
+// The same frames on a larger screen: each covers only part of it.
+const offScreen = file('small.gif', zoetrix(['-a', '--screen=200x150', animation]).gif);
 const cut = file('cut.gif', first.subarray(0, first.length - 20));
 const tail = file('tail.gif', first.subarray(0, first.length - 1)); // no trailer
 
@@ -66,6 +68,28 @@ const cases = [
     inputs: [animation, animation],
     options: { screen: '320x200', sharePalette: true },
   },
+  {
+    name: 'selections, one file named twice with its own delays',
+    args: ['-10', `${animation}#0-1`, '-50', `${animation}#-1`, frames[4]],
+    inputs: [
+      { data: animation, frames: '0-1', delay: 10 },
+      { data: animation, frames: -1, delay: 50 },
+      frames[4],
+    ],
+    options: {},
+  },
+  {
+    name: 'a reversed selection that bounces, its frames not covering the screen',
+    args: ['--bounce', '-l0', `${offScreen}#2-0`],
+    inputs: [{ data: offScreen, frames: '2-0' }],
+    options: { bounce: true, loop: 0 },
+  },
+  {
+    name: 'slower, with delays rounded',
+    args: ['-a', '--speed=0.3', animation],
+    inputs: [animation],
+    options: { allFrames: true, speed: 0.3 },
+  },
   { name: 'damaged: cut after its end code', args: [tail, frames[1]], inputs: [tail, frames[1]], options: {} },
   { name: 'more than one image', args: [animation, frames[1]], inputs: [animation, frames[1]], options: {} },
 ];
@@ -74,8 +98,11 @@ for (const c of cases) {
   test(`the program's bytes and words: ${c.name}`, async () => {
     const expected = zoetrix(c.args);
     assert.equal(expected.status, 0, expected.err);
+    // A file named twice is one data object, as it is one file to the program.
+    const read = new Map();
+    const once = (path) => read.get(path) ?? read.set(path, bytes(path)).get(path);
     const inputs = c.inputs.map((i) =>
-      typeof i === 'string' ? { data: bytes(i), name: i } : { ...i, data: bytes(i.data), name: i.data },
+      typeof i === 'string' ? { data: once(i), name: i } : { ...i, data: once(i.data), name: i.data },
     );
     const result = await merge(inputs, c.options);
     assert.deepEqual(result.gif, expected.gif);
@@ -103,6 +130,30 @@ test('errors carry the kind, the program\'s words and the input', async () => {
   await assert.rejects(merge([]), { kind: 'nothing-to-merge', input: -1 });
   await assert.rejects(merge([bytes(frames[0])], { delay: 70000 }), { kind: 'invalid-argument' });
   await assert.rejects(merge([42]), { kind: 'invalid-argument', input: 0 });
+  const beyond = zoetrix([frames[0], `${animation}#5`]);
+  await assert.rejects(
+    merge([bytes(frames[0]), { data: bytes(animation), name: animation, frames: 5 }]),
+    { kind: 'selection-out-of-range', input: 1, message: beyond.err.replace(/\n$/, '') },
+  );
+  await assert.rejects(merge([{ data: bytes(animation), frames: 1.5 }]), {
+    kind: 'invalid-argument',
+    input: 0,
+  });
+  await assert.rejects(merge([bytes(animation)], { speed: 0 }), { kind: 'invalid-argument' });
+});
+
+test('inspect says what the program\'s --info=json says', async () => {
+  const cutInTheData = file('cut-in-data.gif', bytes(animation).subarray(0, 300));
+  for (const path of [animation, frames[0], tail, cutInTheData]) {
+    const expected = JSON.parse(new TextDecoder().decode(zoetrix(['--info=json', path]).gif));
+    assert.deepEqual(await inspect(bytes(path), { name: path }), expected.files[0]);
+  }
+  if (typeof File === 'function') {
+    const named = await inspect(new File([bytes(animation)], 'anim.gif'));
+    assert.equal(named.name, 'anim.gif');
+    assert.equal(named.frames.length, 3);
+  }
+  assert.equal((await inspect(bytes(cutInTheData))).damaged, true);
 });
 
 test('every kind of input JavaScript has', async () => {

@@ -322,13 +322,23 @@ struct zoetrix_merge {
     }
   }
 
-  // Inputs added from the same bytes are the same input.
+  // Inputs added from the same bytes are the same input. A caller may
+  // reuse its buffer for another file: where the earlier input is held, its
+  // bytes tell.
   std::size_t source_of(const void* data, std::size_t size, int index) {
+    const std::string_view bytes(static_cast<const char*>(data), size);
     for (const Data& d : data_of) {
-      if (d.at == data && d.size == size) return d.index;
+      if (d.at == data && d.size == size && !held_other_than(d.index, bytes)) return d.index;
     }
     data_of.push_back({data, size, static_cast<std::size_t>(index)});
     return static_cast<std::size_t>(index);
+  }
+
+  bool held_other_than(std::size_t index, std::string_view bytes) const {
+    const auto it = std::find_if(held.begin(), held.end(), [&](const HeldInput& h) {
+      return static_cast<std::size_t>(h.index) == index;
+    });
+    return it != held.end() && it->bytes != bytes;
   }
 
   HeldInput input_of(std::string shown, std::string bytes, const zoetrix_input_options& o,

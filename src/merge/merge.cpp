@@ -263,7 +263,11 @@ void Merger::add_picked(std::string_view gif, std::string_view name,
   const bool first_file = !output_.header_written;
   const Screen screen = start_input(in, first_file);
   if (first_file) header_source_ = from.source;
-  const bool header_file = header_source_ == from.source;
+  // The input that gave the header draws with the output's global table;
+  // its tables are compared too, so that a caller who names two inputs
+  // alike can never have one drawn with the other's colours.
+  const bool header_file =
+      header_source_ == from.source && same_table(screen.global_table, output_.global_table);
   const BeforeFirstImage before = skip_to_image(in);
   warn_of_stray_bytes(before, warnings);
   const std::vector<IndexedFrame> index = index_frames(in, before.extensions);
@@ -277,7 +281,7 @@ void Merger::add_picked(std::string_view gif, std::string_view name,
     }
     warnings.set_frame(frame);
     Reader at(gif, name);
-    at.skip(index[frame].offset);
+    at.skip(static_cast<std::size_t>(index[frame].offset));  // within `gif`, in memory
     const Image image = read_image(at);
     const std::optional<FrameControl> control =
         add_frame(at, screen, image, settings, index[frame].extensions, header_file,

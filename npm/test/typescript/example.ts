@@ -1,6 +1,6 @@
 // The package as a TypeScript program uses it: compiled with tsc --strict
 // against the declarations of the installed package.
-import { merge, load, ZoetrixError, type MergeResult, type Warning } from 'zoetrix';
+import { merge, inspect, load, ZoetrixError, type GifInfo, type MergeResult, type Warning } from 'zoetrix';
 
 export async function joinFrames(frames: Uint8Array[]): Promise<Uint8Array> {
   try {
@@ -28,4 +28,17 @@ export async function withOptions(blob: Blob): Promise<number> {
     screen: { width: 320, height: 200 },
   });
   return gif.length + zoetrix.memoryBytes();
+}
+
+export async function editAndInspect(anim: Uint8Array): Promise<string[]> {
+  const { gif } = await merge(
+    [
+      { data: anim, frames: '0-4', delay: 10 },
+      { data: anim, frames: -1, delay: 200 },
+    ],
+    { bounce: true, speed: 0.5, loop: 0 },
+  );
+  const info: GifInfo = await inspect(gif, { name: 'edited.gif' });
+  const delays = info.frames.map((f) => `${f.index}: ${f.delay ?? 'none'} ${f.complete}`);
+  return [...delays, ...info.problems.map((p) => `${p.kind} ${p.frame ?? 'file'}: ${p.message}`)];
 }
