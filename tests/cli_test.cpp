@@ -20,6 +20,7 @@ using fixture::kImageB;
 
 const Bytes kUsage = "\n" + fixture::kUsage;
 
+using fixture::last_line_after_banner;
 using fixture::line_of;
 using fixture::lines_after_banner;
 using Kind = zoetrix::MessageKind;
@@ -126,7 +127,7 @@ TEST_F(Cli, TheOutputFileIsNoInput) {
   const auto alone = fixture::zoetrix({anim}, to_file);
   EXPECT_EQ(alone.status, 1);
   EXPECT_EQ(fixture::read_file(anim), "");
-  EXPECT_EQ(lines_after_banner(alone.err).back(), line_of(Kind::NothingToMerge));
+  EXPECT_EQ(last_line_after_banner(alone.err), line_of(Kind::NothingToMerge));
 }
 
 TEST_F(Cli, MergesFilesInOrder) {

@@ -92,7 +92,7 @@ TEST_F(Features, OutputFileLeftAloneOnFailure) {
     const auto r = run(c.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(fixture::lines_after_banner(r.err).back(), c.last_line);
+    EXPECT_EQ(fixture::last_line_after_banner(r.err), c.last_line);
     EXPECT_EQ(fixture::read_file(out), "the old animation");
     EXPECT_EQ(files_in_dir(), (Lines{"a.gif", "anim.gif", "b.gif", "cut.gif"}));
   }
@@ -101,7 +101,7 @@ TEST_F(Features, OutputFileLeftAloneOnFailure) {
   EXPECT_EQ(r.status, 1);
   zoetrix::Message cannot(Kind::CannotCreate, nowhere);
   cannot.detail = "No such file or directory";
-  EXPECT_EQ(fixture::lines_after_banner(r.err).back() + "\n", zoetrix::wording(cannot));
+  EXPECT_EQ(fixture::last_line_after_banner(r.err) + "\n", zoetrix::wording(cannot));
 }
 
 // The output file may be one of the inputs: it is read whole before it is
@@ -139,15 +139,15 @@ TEST_F(Features, StandardInput) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, run({"-q", a_, b_, "--screen=2x2"}).out);
   const auto named = run({a_, "-"}, from_b);
-  EXPECT_EQ(fixture::lines_after_banner(named.err)[1], "Merging standard input ...");
+  EXPECT_EQ(fixture::lines_after_banner(named.err).at(1), "Merging standard input ...");
 
   const auto twice = run({"-", "-"}, from_b);
   EXPECT_EQ(twice.status, 1);
-  EXPECT_EQ(fixture::lines_after_banner(twice.err).back(),
+  EXPECT_EQ(fixture::last_line_after_banner(twice.err),
             "Standard input (-) is named more than once; it can be read only once");
   const auto fit = run({"--screen=fit", "-"}, from_b);
   EXPECT_EQ(fit.status, 1);
-  EXPECT_EQ(fixture::lines_after_banner(fit.err).back(),
+  EXPECT_EQ(fixture::last_line_after_banner(fit.err),
             "--screen=fit cannot look ahead into standard input; give the size instead, for "
             "example --screen=640x480");
 }

@@ -52,4 +52,12 @@ inline std::vector<std::string> lines_after_banner(const std::string& err) {
   return lines;
 }
 
+// The last line of standard error after the banner ("" when there is none,
+// which fails the test).
+inline std::string last_line_after_banner(const std::string& err) {
+  const std::vector<std::string> lines = lines_after_banner(err);
+  EXPECT_FALSE(lines.empty()) << err;
+  return lines.empty() ? "" : lines.back();
+}
+
 }  // namespace fixture
