@@ -145,12 +145,16 @@ function showSummary() {
     $('clear').hidden = true;
     return;
   }
-  const bytes = items.reduce((sum, item) => sum + item.file.size, 0);
-  const scanned = items.filter((item) => item.scan?.gif);
+  // A file in several rows counts once.
+  const files = [...new Map(items.map((item) => [item.file, item])).values()];
+  const bytes = files.reduce((sum, item) => sum + item.file.size, 0);
+  const scanned = files.filter((item) => item.scan?.gif);
   const images = scanned.reduce((sum, item) => sum + item.scan.images, 0);
   $('summary').textContent =
-    `${plural(items.length, 'file', 'files')}, ${bytesText(bytes)}` +
-    (scanned.length === items.length ? `, ${plural(images, 'image', 'images')} in all` : '');
+    plural(files.length, 'file', 'files') +
+    (files.length < items.length ? ` in ${plural(items.length, 'row', 'rows')}` : '') +
+    `, ${bytesText(bytes)}` +
+    (scanned.length === files.length ? `, ${plural(images, 'image', 'images')} in all` : '');
   $('clear').hidden = false;
 }
 
@@ -698,11 +702,14 @@ function inspect(item) {
   $('inspection-heading').textContent = `What ${item.label} holds`;
   $('inspection-note').textContent =
     `What zoetrix --info ${item.file.name} says, read in this page without decoding a pixel.`;
-  $('inspection-body').replaceChildren(element('p', `Reading ${item.file.name}…`, { role: 'status' }));
+  // The page behind a modal dialog is inert, its announcer too: the
+  // dialog says itself how the reading goes.
+  $('inspection-status').textContent = `Reading ${item.file.name}…`;
+  $('inspection-body').replaceChildren();
   if (!inspection.open) inspection.showModal();
   $('inspection-close').focus();
   if (!worker) {
-    $('inspection-body').replaceChildren(element('p', $('engine').textContent));
+    $('inspection-status').textContent = $('engine').textContent;
     return;
   }
   worker.postMessage({ type: 'describe', id, file: item.file, name: item.file.name });
@@ -710,16 +717,13 @@ function inspect(item) {
 
 function showInspection({ id, info, message }) {
   if (id !== inspecting?.id || !inspection.open) return;
-  const body = $('inspection-body');
   if (!info) {
-    const list = element('ul', undefined, { class: 'problems' });
-    list.append(messageItem('error', message));
-    body.replaceChildren(list);
+    $('inspection-status').textContent = `It could not be read: ${message}`;
     return;
   }
-  body.replaceChildren(summaryOf(info), ...problemsList(info), framesTable(info));
-  announce(`${info.name}: ${plural(info.frames.length, 'frame', 'frames')}, ` +
-    `${info.damaged ? 'damaged' : 'not damaged'}.`);
+  $('inspection-body').replaceChildren(summaryOf(info), ...problemsList(info), framesTable(info));
+  $('inspection-status').textContent = `${plural(info.frames.length, 'frame', 'frames')}, ` +
+    (info.damaged ? `damaged: ${plural(info.problems.filter((p) => p.damage).length, 'problem', 'problems')}.` : 'not damaged.');
 }
 
 inspection.addEventListener('close', () => {

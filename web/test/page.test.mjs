@@ -211,6 +211,7 @@ describe('frames picked from an animation, and what a file holds', () => {
     await page.getByRole('button', { name: /^Duplicate anim\.gif/ }).click();
     await rowCount(page, 3);
     assert.deepEqual(await rowNames(page), ['anim.gif', 'anim.gif', 'frame01.gif']);
+    assert.match(await page.locator('#summary').textContent(), /^2 files in 3 rows, .*, 13 images in all$/);
     // The new row's Frames field has the focus.
     assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')),
       'Frames of anim.gif (2) (empty: as the options say)');
@@ -296,7 +297,9 @@ describe('frames picked from an animation, and what a file holds', () => {
       try {
         await page.getByLabel('Add GIF files').setInputFiles(join(dir, name));
         await rowCount(page, 1);
-        await page.getByRole('button', { name: new RegExp(`^Inspect ${name.replace('.', '\\.')}`) }).click();
+        // By keyboard: Enter on the row's button, Escape to close.
+        await page.getByRole('button', { name: new RegExp(`^Inspect ${name.replace('.', '\\.')}`) }).focus();
+        await page.keyboard.press('Enter');
         const dialog = page.getByRole('dialog', { name: `What ${name} holds` });
         const table = dialog.getByRole('table', { name: new RegExp(` of ${name.replace('.', '\\.')}$`) });
         await table.waitFor();
@@ -322,8 +325,11 @@ describe('frames picked from an animation, and what a file holds', () => {
         const problems = await dialog.locator('.problems .text').allTextContents();
         assert.deepEqual(problems, info.problems.map((p) => p.message));
         assert.deepEqual(problems, json.messages);
+        assert.equal(await dialog.getByRole('status').textContent(), `${info.frames.length} frames, ` +
+          (info.damaged ? `damaged: ${json.messages.length} problem${json.messages.length === 1 ? '' : 's'}.` : 'not damaged.'));
 
         // Escape closes it, and the focus goes back to the row's button.
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'inspection-close');
         await page.keyboard.press('Escape');
         await dialog.waitFor({ state: 'hidden' });
         assert.match(await page.evaluate(() => document.activeElement.getAttribute('aria-label')),
