@@ -471,6 +471,12 @@ test('300 large frames: progress shows and no long task blocks the page', async 
   try {
     await page.getByLabel('Add GIF files').setInputFiles(names.map((name) => join(dir, name)));
     await page.waitForFunction(() => document.getElementById('summary').textContent.includes('300 images'));
+    // A row out of sight, not laid out, is as tall as one in sight: else
+    // the page moves under the pointer as rows come into sight.
+    const [first, last] = await page.evaluate(() =>
+      [...document.querySelectorAll('#rows .row')].filter((_, i) => i === 0 || i === 299)
+        .map((row) => row.getBoundingClientRect().height));
+    assert.ok(Math.abs(first - last) < 1, `a row in sight is ${first} px tall, one out of sight ${last} px`);
     // The observer does see a task that holds the page.
     await page.evaluate(() => {
       const end = performance.now() + 120;
