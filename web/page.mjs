@@ -643,10 +643,15 @@ function summaryOf(info) {
     facts.push(['Background colour', `index ${background}`]);
     if (aspect !== 0) facts.push(['Aspect ratio byte', String(aspect)]);
   }
-  const loop = info.loop_count;
-  facts.push(['Loop count', loop === null ? 'none: plays once' : loop === 0 ? '0: loops for ever' : String(loop)]);
+  if (info.screen) {
+    const loop = info.loop_count;
+    facts.push(['Loop count', loop === null ? 'none: plays once' : loop === 0 ? '0: loops for ever' : String(loop)]);
+  }
   facts.push(['Frames', count.format(info.frames.length)]);
-  facts.push(['Trailer', info.trailer ? 'yes' + (info.bytes_after_trailer ? `, then ${plural(info.bytes_after_trailer, 'byte', 'bytes')}` : '') : 'none']);
+  if (info.screen) {
+    const after = info.bytes_after_trailer;
+    facts.push(['Trailer', info.trailer ? `yes${after ? `, then ${plural(after, 'byte', 'bytes')}` : ''}` : 'none']);
+  }
   facts.push(['Damaged', info.damaged ? 'yes' : 'no']);
   for (const comment of info.comments) {
     facts.push([`Comment at byte ${comment.offset}`, comment.text]);
@@ -721,7 +726,8 @@ function showInspection({ id, info, message }) {
     $('inspection-status').textContent = `It could not be read: ${message}`;
     return;
   }
-  $('inspection-body').replaceChildren(summaryOf(info), ...problemsList(info), framesTable(info));
+  $('inspection-body').replaceChildren(summaryOf(info), ...problemsList(info),
+    ...(info.frames.length ? [framesTable(info)] : []));
   $('inspection-status').textContent = `${plural(info.frames.length, 'frame', 'frames')}, ` +
     (info.damaged ? `damaged: ${plural(info.problems.filter((p) => p.damage).length, 'problem', 'problems')}.` : 'not damaged.');
 }
