@@ -1,9 +1,11 @@
-// The page: a list of GIF files, the merge's options, and the merge itself,
-// which runs in a Web Worker with the zoetrix package so that the page stays
-// responsive however many files there are. Nothing here reads pixels: the
-// thumbnails and their sizes are the browser's own decoding, the frame
-// counts a walk over the blocks (in the worker), and the animation is the
-// package's.
+// The page: a list of GIF files (a file may stand in several rows, each
+// with the frames picked from it), the merge's options, the merge itself,
+// and what a file holds, frame by frame. The merge and the inspection run in
+// a Web Worker with the zoetrix package so that the page stays responsive
+// however many files there are. Nothing here reads pixels: the thumbnails
+// and their sizes are the browser's own decoding, the frame counts a walk
+// over the blocks (in the worker), and the animation and the inspection are
+// the package's.
 //
 // The build bundles this module into the page and the worker (with the
 // package and its WebAssembly module) into the text imported below, which
@@ -29,10 +31,13 @@ const download = $('download');
 const collator = new Intl.Collator(undefined, { numeric: true });
 const count = new Intl.NumberFormat();
 
-/** The rows in merge order: { id, file, row, thumbUrl, width, height, scan }. */
+/** The rows in merge order: { id, file, label, copy, row, thumbUrl, width, height, scan }.
+ * Rows made by Duplicate share their File, and `copy` tells them apart
+ * (1 for the first row of a file): `label` is the file's name, followed by
+ * the copy's number in brackets from the second on. */
 let items = [];
 let nextId = 1;
-let merging = null; // { id, order: the items as they were sent }
+let merging = null; // { id, order: the items as they were sent, files: how many Files }
 let mergeCount = 0;
 let resultUrl = null;
 
@@ -93,6 +98,11 @@ const handlers = {
   inspected({ id, gif, images, complete }) {
     const item = byId(id);
     if (!item) return;
+    // Rows of the same File made before its count came get it too.
+    for (const same of items.filter((other) => other.file === item.file && !other.scan)) {
+      same.scan = { gif, images, complete };
+      showFacts(same);
+    }
     item.scan = { gif, images, complete };
     showFacts(item);
     showSummary();
@@ -103,6 +113,8 @@ const handlers = {
     item.scan = { unreadable: message };
     showFacts(item);
   },
+  described: (message) => showInspection(message),
+  undescribed: (message) => showInspection(message),
   progress: (message) => showProgress(message),
   merged: (message) => finishMerge(message),
   failed: (message) => failMerge(message),
@@ -121,6 +133,10 @@ function showFacts(item) {
   else if (!scan.gif) parts.push('not a GIF file');
   else parts.push(plural(scan.images, 'frame', 'frames') + (scan.complete ? '' : ', then cut short or damaged'));
   item.row.querySelector('.facts').textContent = parts.join(' · ');
+  // Frames are picked from an animation only; a field that holds a
+  // selection stays in sight whatever the count says.
+  const frames = item.row.querySelector('.frames');
+  item.row.querySelector('.row-frames').hidden = !(scan?.images > 1) && frames.value === '';
 }
 
 function showSummary() {
@@ -129,12 +145,16 @@ function showSummary() {
     $('clear').hidden = true;
     return;
   }
-  const bytes = items.reduce((sum, item) => sum + item.file.size, 0);
-  const scanned = items.filter((item) => item.scan?.gif);
+  // A file in several rows counts once.
+  const files = [...new Map(items.map((item) => [item.file, item])).values()];
+  const bytes = files.reduce((sum, item) => sum + item.file.size, 0);
+  const scanned = files.filter((item) => item.scan?.gif);
   const images = scanned.reduce((sum, item) => sum + item.scan.images, 0);
   $('summary').textContent =
-    `${plural(items.length, 'file', 'files')}, ${bytesText(bytes)}` +
-    (scanned.length === items.length ? `, ${plural(images, 'image', 'images')} in all` : '');
+    plural(files.length, 'file', 'files') +
+    (files.length < items.length ? ` in ${plural(items.length, 'row', 'rows')}` : '') +
+    `, ${bytesText(bytes)}` +
+    (scanned.length === files.length ? `, ${plural(images, 'image', 'images')} in all` : '');
   $('clear').hidden = false;
 }
 
@@ -144,13 +164,17 @@ function defaultDelayText() {
   return $('all-frames').checked ? 'own' : '50';
 }
 
-function makeItem(file) {
+const defaultFramesText = () => ($('all-frames').checked ? 'all' : 'first');
+
+// A row of `file`; `copy` numbers the rows of one File, from 1.
+function makeItem(file, copy = 1) {
   const id = nextId++;
   const row = $('row-template').content.firstElementChild.cloneNode(true);
-  const item = { id, file, row, thumbUrl: URL.createObjectURL(file), width: null, height: null, scan: null };
-  const name = file.name || `input ${id}`;
+  const name = (file.name || `input ${id}`) + (copy > 1 ? ` (${copy})` : '');
+  const item = { id, file, label: name, copy, row, thumbUrl: URL.createObjectURL(file), width: null, height: null, scan: null };
   row.dataset.id = String(id);
-  row.querySelector('.name').textContent = name;
+  row.querySelector('.name').textContent = file.name || `input ${id}`;
+  if (copy > 1) row.querySelector('.copy').textContent = `(${copy})`;
   const thumb = row.querySelector('.thumb');
   thumb.addEventListener('load', () => {
     item.width = thumb.naturalWidth;
@@ -165,11 +189,21 @@ function makeItem(file) {
   const delay = row.querySelector('.delay');
   delay.setAttribute('aria-label', `Delay of ${name}, hundredths of a second (empty: the delay for all)`);
   delay.placeholder = defaultDelayText();
+  const frames = row.querySelector('.frames');
+  frames.setAttribute('aria-label', `Frames of ${name} (empty: as the options say)`);
+  frames.placeholder = defaultFramesText();
+  const hint = row.querySelector('.frames-hint');
+  hint.id = `frames-hint-${id}`;
+  frames.setAttribute('aria-describedby', hint.id);
   row.querySelector('.up').setAttribute('aria-label', `Move ${name} up`);
   row.querySelector('.down').setAttribute('aria-label', `Move ${name} down`);
+  row.querySelector('.duplicate').setAttribute('aria-label', `Duplicate ${name}: add the same file again below`);
+  row.querySelector('.inspect').setAttribute('aria-label', `Inspect ${name}: its frames and any damage`);
   row.querySelector('.remove').setAttribute('aria-label', `Remove ${name}`);
   row.querySelector('.up').addEventListener('click', () => move(item, -1));
   row.querySelector('.down').addEventListener('click', () => move(item, +1));
+  row.querySelector('.duplicate').addEventListener('click', () => duplicate(item));
+  row.querySelector('.inspect').addEventListener('click', () => inspect(item));
   row.querySelector('.remove').addEventListener('click', () => remove(item));
   row.querySelector('.messages').setAttribute('aria-label', `Messages about ${name}`);
   dragSource(item);
@@ -213,7 +247,7 @@ function addFiles(list) {
 function move(item, step) {
   const at = items.indexOf(item);
   const to = at + step;
-  const name = item.file.name;
+  const name = item.label;
   if (to < 0 || to >= items.length) {
     announce(`${name} is already ${step < 0 ? 'first' : 'last'}.`);
     return;
@@ -233,11 +267,31 @@ function remove(item) {
   item.row.remove();
   URL.revokeObjectURL(item.thumbUrl);
   showSummary();
-  announce(`${item.file.name} removed; ${plural(items.length, 'file', 'files')} left.`);
+  announce(`${item.label} removed; ${plural(items.length, 'file', 'files')} left.`);
   if (focused) {
     const next = items[at] ?? items[at - 1];
     (next ? next.row.querySelector('.remove') : picker).focus();
   }
+}
+
+// Adds the same file again, just below, with the same frames and delay:
+// `-10 anim.gif#0-4 -50 anim.gif#5` is one file in two rows. The new row's
+// Frames field (or its Delay, for a still image) takes the focus.
+function duplicate(item) {
+  const copy = 1 + Math.max(...items.filter((other) => other.file === item.file).map((other) => other.copy));
+  const twin = makeItem(item.file, copy);
+  for (const field of ['.frames', '.delay']) twin.row.querySelector(field).value = item.row.querySelector(field).value;
+  twin.scan = item.scan;
+  twin.width = item.width;
+  twin.height = item.height;
+  showFacts(twin);
+  item.row.after(twin.row);
+  items.splice(items.indexOf(item) + 1, 0, twin);
+  if (!twin.scan) worker?.postMessage({ type: 'inspect', files: [{ id: twin.id, file: twin.file }] });
+  showSummary();
+  const frames = twin.row.querySelector('.frames');
+  (frames.closest('[hidden]') ? twin.row.querySelector('.delay') : frames).focus();
+  announce(`${item.file.name} added again as ${twin.label}, place ${items.indexOf(twin) + 1} of ${items.length}.`);
 }
 
 $('clear').addEventListener('click', () => {
@@ -284,7 +338,7 @@ function dragSource(item) {
   row.addEventListener('dragstart', (event) => {
     dragged = item;
     event.dataTransfer.effectAllowed = 'move';
-    event.dataTransfer.setData('text/plain', item.file.name);
+    event.dataTransfer.setData('text/plain', item.label);
     row.classList.add('dragging');
   });
   row.addEventListener('dragend', () => {
@@ -310,7 +364,7 @@ function dragSource(item) {
     row[side](moving.row);
     items.splice(items.indexOf(moving), 1);
     items.splice(items.indexOf(item) + (side === 'before' ? 0 : 1), 0, moving);
-    announce(`${moving.file.name} moved to place ${items.indexOf(moving) + 1} of ${items.length}.`);
+    announce(`${moving.label} moved to place ${items.indexOf(moving) + 1} of ${items.length}.`);
   });
 }
 
@@ -350,7 +404,10 @@ for (const [field, name, value] of [
 
 for (const id of ['delay', 'all-frames']) {
   $(id).addEventListener('input', () => {
-    for (const item of items) item.row.querySelector('.delay').placeholder = defaultDelayText();
+    for (const item of items) {
+      item.row.querySelector('.delay').placeholder = defaultDelayText();
+      item.row.querySelector('.frames').placeholder = defaultFramesText();
+    }
   });
 }
 
@@ -387,6 +444,9 @@ function mergeOptions() {
     options.screen = screen;
   }
   options.sharePalette = $('share-palette').checked;
+  options.bounce = $('bounce').checked;
+  const speed = numberIn($('speed'), 'The speed');
+  if (speed !== undefined) options.speed = speed;
   return options;
 }
 
@@ -447,26 +507,29 @@ async function startMerge() {
   }
   let options;
   const order = items.slice();
+  // Each File goes to the worker once; its rows name it by its place.
+  const files = [...new Set(order.map((item) => item.file))];
   let inputs;
   try {
     options = mergeOptions();
     inputs = order.map((item) => ({
-      data: item.file,
+      file: files.indexOf(item.file),
       name: item.file.name,
-      delay: numberIn(item.row.querySelector('.delay'), `The delay of ${item.file.name}`),
+      frames: item.row.querySelector('.frames').value.trim() || undefined,
+      delay: numberIn(item.row.querySelector('.delay'), `The delay of ${item.label}`),
     }));
   } catch (error) {
     if (!(error instanceof PageError)) throw error;
     status.textContent = `${error.message}.`;
     return;
   }
-  merging = { id: ++mergeCount, order };
+  merging = { id: ++mergeCount, order, files: files.length };
   output.hidden = true;
-  progress.max = 2 * order.length;
+  progress.max = files.length + order.length;
   progress.value = 0;
   setBusy(true);
   status.textContent = `Merging ${plural(order.length, 'file', 'files')}…`;
-  worker.postMessage({ type: 'merge', id: merging.id, inputs, options });
+  worker.postMessage({ type: 'merge', id: merging.id, files, inputs, options });
 }
 
 // Progress comes once per file read and once per file merged; the page
@@ -479,7 +542,7 @@ function showProgress(message) {
       const { phase, done, total } = pendingProgress;
       pendingProgress = null;
       if (!merging) return;
-      progress.value = phase === 'read' ? done : total + done;
+      progress.value = phase === 'read' ? done : merging.files + done;
       progressText.textContent = `${phase === 'read' ? 'Read' : 'Merged'} ${count.format(done)} of ${plural(total, 'file', 'files')}`;
     });
   }
@@ -516,6 +579,167 @@ function failMerge({ id, message, input }) {
 }
 
 mergeButton.addEventListener('click', startMerge);
+
+// ---- What a file holds: the package's inspect(), in the worker ----
+
+const inspection = $('inspection');
+let inspecting = null; // { id, item: the row whose Inspect was pressed }
+let inspectCount = 0;
+
+const DISPOSALS = ['unspecified', 'leave', 'background', 'previous'];
+
+function element(tag, text, attributes = {}) {
+  const made = document.createElement(tag);
+  if (text !== undefined) made.textContent = text;
+  for (const [name, value] of Object.entries(attributes)) made.setAttribute(name, value);
+  return made;
+}
+
+const hundredths = (n) => `${Math.floor(n / 100)}.${String(n % 100).padStart(2, '0')} s`;
+const colours = (n) => plural(n, 'colour', 'colours');
+
+// How a frame's image data ends, in the words of `zoetrix --info`.
+function dataText(frame) {
+  const ends = {
+    'end-code': frame.complete ? 'complete' : 'damaged',
+    terminator: `ends before its end code, at byte ${frame.data_end_at - 1}`,
+    'end-of-input': `cut short at byte ${frame.data_end_at}, the end of the file`,
+    corrupt: 'corrupt',
+    'not-read': 'not read',
+  };
+  let text = ends[frame.data_end] ?? frame.data_end;
+  if (frame.bytes_after_end_code > 0) {
+    text += `, ${frame.bytes_after_end_code} bytes after its end code from byte ${frame.bytes_after_end_code_at}`;
+  }
+  return text;
+}
+
+// The columns after the frame's number: how its data ends first, since
+// that is what one looks for in a damaged file.
+const FRAME_COLUMNS = [
+  ['Image data', dataText],
+  ['Position', (f) => `${f.left}, ${f.top}`],
+  ['Size', (f) => `${f.width} × ${f.height}`],
+  ['Delay', (f) => (f.has_control ? hundredths(f.delay) : 'no control block')],
+  ['Disposal', (f) => (f.has_control ? `${f.disposal} (${DISPOSALS[f.disposal] ?? 'reserved'})` : '—')],
+  ['Transparency', (f) => {
+    if (f.transparent_index === null) return 'none';
+    return `index ${f.transparent_index}${f.transparent_colour ? ` (${f.transparent_colour})` : ''}`;
+  }],
+  ['Colour table', (f) => (f.local_table > 0 ? `local, ${colours(f.local_table)}` : 'global')],
+  ['Interlaced', (f) => (f.interlaced ? 'yes' : 'no')],
+  ['Code size', (f) => (f.code_size === null ? '—' : String(f.code_size))],
+  ['Compressed bytes', (f) => String(f.compressed_bytes)],
+  ['At byte', (f) => String(f.offset)],
+];
+
+function summaryOf(info) {
+  const facts = [['File', info.name], ['Size', `${count.format(info.size)} bytes`]];
+  if (info.version !== null) facts.push(['Version', `GIF${info.version}`]);
+  if (info.screen) {
+    const { width, height, global_table: global, background, aspect } = info.screen;
+    facts.push(['Screen', `${width} × ${height} px`]);
+    facts.push(['Global colour table', global > 0 ? colours(global) : 'none']);
+    facts.push(['Background colour', `index ${background}`]);
+    if (aspect !== 0) facts.push(['Aspect ratio byte', String(aspect)]);
+  }
+  if (info.screen) {
+    const loop = info.loop_count;
+    facts.push(['Loop count', loop === null ? 'none: plays once' : loop === 0 ? '0: loops for ever' : String(loop)]);
+  }
+  facts.push(['Frames', count.format(info.frames.length)]);
+  if (info.screen) {
+    const after = info.bytes_after_trailer;
+    facts.push(['Trailer', info.trailer ? `yes${after ? `, then ${plural(after, 'byte', 'bytes')}` : ''}` : 'none']);
+  }
+  facts.push(['Damaged', info.damaged ? 'yes' : 'no']);
+  for (const comment of info.comments) {
+    facts.push([`Comment at byte ${comment.offset}`, comment.text]);
+  }
+  for (const extension of info.extensions) {
+    const kind = { application: 'Application', 'plain-text': 'Plain text' }[extension.kind] ??
+      `Unknown (label 0x${extension.label.toString(16).toUpperCase().padStart(2, '0')})`;
+    facts.push([`${kind} extension at byte ${extension.offset}`,
+      `${extension.identifier ? `"${extension.identifier}", ` : ''}${plural(extension.bytes, 'byte', 'bytes')}, before frame ${extension.before_frame}`]);
+  }
+  const list = element('dl', undefined, { class: 'inspection-summary' });
+  for (const [term, value] of facts) list.append(element('dt', term), element('dd', value));
+  return list;
+}
+
+function framesTable(info) {
+  const table = element('table', undefined, { class: 'frames-table' });
+  table.append(element('caption', `The ${plural(info.frames.length, 'frame', 'frames')} of ${info.name}`));
+  const head = element('tr');
+  head.append(element('th', 'Frame', { scope: 'col' }));
+  for (const [title] of FRAME_COLUMNS) head.append(element('th', title, { scope: 'col' }));
+  const body = element('tbody');
+  for (const frame of info.frames) {
+    const row = element('tr', undefined, frame.complete ? {} : { class: 'incomplete' });
+    row.append(element('th', `#${frame.index}`, { scope: 'row' }));
+    for (const [, cell] of FRAME_COLUMNS) row.append(element('td', cell(frame)));
+    body.append(row);
+  }
+  table.append(element('thead'), body);
+  table.tHead.append(head);
+  // A wide table scrolls on its own, by keyboard too.
+  const scroller = element('div', undefined, { class: 'table-scroll', tabindex: '0', role: 'region' });
+  scroller.setAttribute('aria-label', `Frames of ${info.name}, scrolls sideways`);
+  scroller.append(table);
+  return scroller;
+}
+
+function problemsList(info) {
+  const heading = element('h3', info.problems.length ? 'Problems' : 'No problems found');
+  if (!info.problems.length) return [heading];
+  const list = element('ul', undefined, { class: 'problems', 'aria-label': `Problems in ${info.name}` });
+  for (const problem of info.problems) {
+    const item = messageItem(problem.damage ? 'error' : 'warning', problem.message);
+    item.querySelector('.label').textContent = problem.damage ? 'Damage:' : 'Note:';
+    list.append(item);
+  }
+  return [heading, list];
+}
+
+function inspect(item) {
+  const id = ++inspectCount;
+  inspecting = { id, item };
+  $('inspection-heading').textContent = `What ${item.label} holds`;
+  $('inspection-note').textContent =
+    `What zoetrix --info ${item.file.name} says, read in this page without decoding a pixel.`;
+  // The page behind a modal dialog is inert, its announcer too: the
+  // dialog says itself how the reading goes.
+  $('inspection-status').textContent = `Reading ${item.file.name}…`;
+  $('inspection-body').replaceChildren();
+  if (!inspection.open) inspection.showModal();
+  $('inspection-close').focus();
+  if (!worker) {
+    $('inspection-status').textContent = $('engine').textContent;
+    return;
+  }
+  worker.postMessage({ type: 'describe', id, file: item.file, name: item.file.name });
+}
+
+function showInspection({ id, info, message }) {
+  if (id !== inspecting?.id || !inspection.open) return;
+  if (!info) {
+    $('inspection-status').textContent = `It could not be read: ${message}`;
+    return;
+  }
+  $('inspection-body').replaceChildren(summaryOf(info), ...problemsList(info),
+    ...(info.frames.length ? [framesTable(info)] : []));
+  $('inspection-status').textContent = `${plural(info.frames.length, 'frame', 'frames')}, ` +
+    (info.damaged ? `damaged: ${plural(info.problems.filter((p) => p.damage).length, 'problem', 'problems')}.` : 'not damaged.');
+}
+
+inspection.addEventListener('close', () => {
+  const item = inspecting?.item;
+  inspecting = null;
+  // The focus goes back where it came from, or to the list if that row is gone.
+  if (item && items.includes(item)) item.row.querySelector('.inspect').focus();
+  else picker.focus();
+});
+$('inspection-close').addEventListener('click', () => inspection.close());
 
 // ---- The download's name ----
 

@@ -1,14 +1,17 @@
 // The page's Web Worker: it loads the zoetrix package (whose WebAssembly
 // module travels inside this worker's own source), counts the images of the
-// files the page adds and runs merges, so that the page never waits on
-// either. The build bundles this module, the package and the module's bytes
-// into one script, which the page starts from a Blob URL: a page opened from
-// disk may start no worker from a file.
+// files the page adds, says what a file holds and runs merges, so that the
+// page never waits on any of them. The build bundles this module, the
+// package and the module's bytes into one script, which the page starts
+// from a Blob URL: a page opened from disk may start no worker from a file.
 //
 // Messages in:  { type: 'inspect', files: [{ id, file }] }
-//               { type: 'merge', id, inputs: [{ data: File, name, delay }], options }
+//               { type: 'describe', id, file, name }
+//               { type: 'merge', id, files: [File], inputs: [{ file, name, frames, delay }], options }
+//                 (an input's `file` is its File's index in `files`)
 // Messages out: { type: 'ready', version, simd } or { type: 'unavailable', message }
 //               { type: 'inspected', id, gif, images, complete } or { type: 'unreadable', id, message }
+//               { type: 'described', id, info } or { type: 'undescribed', id, message }
 //               { type: 'progress', id, phase: 'read' | 'merge', done, total }
 //               { type: 'merged', id, blob, width, height, details, milliseconds,
 //                 readMilliseconds, images }
@@ -35,35 +38,47 @@ async function inspect({ files }) {
   }
 }
 
-async function merge({ id, inputs, options }) {
+// What one file holds, as the program's --info=json says it.
+async function describe({ id, file, name }) {
+  try {
+    const info = await (await zoetrix).inspect(file, { name });
+    postMessage({ type: 'described', id, info });
+  } catch (error) {
+    postMessage({ type: 'undescribed', id, message: String(error?.message ?? error) });
+  }
+}
+
+async function merge({ id, files, inputs, options }) {
   const started = performance.now();
   try {
     const merger = await zoetrix;
     // The files are read here, so that reading hundreds of them shows as
     // progress too, a few at a time: each read waits on the browser's
-    // file system side more than on this thread.
-    const read = new Array(inputs.length);
+    // file system side more than on this thread. Each File is read once,
+    // and the rows made of it share its bytes: one data object named again
+    // is the same input to the merge, as a file named twice is to the
+    // program.
+    const bytes = new Array(files.length);
     let next = 0;
     let done = 0;
     const reader = async () => {
-      while (next < inputs.length) {
+      while (next < files.length) {
         const index = next++;
-        const input = inputs[index];
-        let bytes;
         try {
-          bytes = new Uint8Array(await input.data.arrayBuffer());
+          bytes[index] = new Uint8Array(await files[index].arrayBuffer());
         } catch {
-          throw Object.assign(new Error(`Can't open ${input.name} for reading.`), {
+          const input = inputs.findIndex((row) => row.file === index);
+          throw Object.assign(new Error(`Can't open ${inputs[input].name} for reading.`), {
             kind: 'cannot-open-input',
-            input: index,
+            input,
           });
         }
-        read[index] = { ...input, data: bytes };
         done += 1;
-        postMessage({ type: 'progress', id, phase: 'read', done, total: inputs.length });
+        postMessage({ type: 'progress', id, phase: 'read', done, total: files.length });
       }
     };
     await Promise.all(Array.from({ length: READERS }, reader));
+    const read = inputs.map(({ file, ...input }) => ({ ...input, data: bytes[file] }));
     const onProgress = (done, total) => postMessage({ type: 'progress', id, phase: 'merge', done, total });
     const merging = performance.now();
     const { gif, details } = await merger.merge(read, { ...options, onProgress });
@@ -89,5 +104,6 @@ async function merge({ id, inputs, options }) {
 
 onmessage = ({ data }) => {
   if (data.type === 'inspect') inspect(data);
+  else if (data.type === 'describe') describe(data);
   else if (data.type === 'merge') merge(data);
 };

@@ -118,11 +118,13 @@ export const rowCount = (page, count) =>
 /** The names of the rows, in order. */
 export const rowNames = (page) => page.locator('#rows .name').allTextContents();
 
-/** Every message the page shows: its row's name (null under the Merge button), kind and words. */
+/** Every message the page shows: its row's name and place from 1 (null
+ * under the Merge button), kind and words. */
 export const shownMessages = (page) =>
   page.evaluate(() =>
     [...document.querySelectorAll('.messages li')].map((li) => ({
       row: li.closest('.row')?.querySelector('.name').textContent ?? null,
+      place: li.closest('.row') ? [...document.querySelectorAll('#rows .row')].indexOf(li.closest('.row')) + 1 : null,
       kind: li.className,
       text: li.querySelector('.text').textContent,
     })));

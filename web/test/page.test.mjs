@@ -190,6 +190,158 @@ describe('messages: the program\'s words, next to the row they are about', () =>
   }
 });
 
+describe('frames picked from an animation, and what a file holds', () => {
+  // anim.gif holds twelve frames of 0.08 s; anim-cut.gif stops inside the
+  // image data of its sixth frame.
+  const dir = mkdtempSync(join(tmpdir(), 'zoetrix-web-frames-'));
+  after(() => rmSync(dir, { recursive: true, force: true }));
+  const anim = readFileSync(join(sourceDir, 'docs/demo.gif'));
+  writeFileSync(join(dir, 'anim.gif'), anim);
+  writeFileSync(join(dir, 'anim-cut.gif'), anim.subarray(0, 6500));
+  copyFileSync(framePath('frame01.gif'), join(dir, 'frame01.gif'));
+  const row = (page, place) => page.locator(`#rows .row:nth-child(${place})`);
+
+  // Adds anim.gif and frame01.gif, and anim.gif again below the first.
+  async function twoRowsOfAnim(page) {
+    await page.getByLabel('Add GIF files').setInputFiles(['frame01.gif', 'anim.gif'].map((name) => join(dir, name)));
+    await rowCount(page, 2);
+    await rowsScanned(page);
+    // Only the animation's row picks frames.
+    assert.deepEqual(await page.locator('#rows .frames:visible').count(), 1);
+    await page.getByRole('button', { name: /^Duplicate anim\.gif/ }).click();
+    await rowCount(page, 3);
+    assert.deepEqual(await rowNames(page), ['anim.gif', 'anim.gif', 'frame01.gif']);
+    assert.match(await page.locator('#summary').textContent(), /^2 files in 3 rows, .*, 13 images in all$/);
+    // The new row's Frames field has the focus.
+    assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')),
+      'Frames of anim.gif (2) (empty: as the options say)');
+  }
+
+  test('two rows of one file, bounce and speed: the program\'s bytes and warnings', async () => {
+    const session = await openPage(browser, 'http');
+    const { page } = session;
+    try {
+      await twoRowsOfAnim(page);
+      await page.getByLabel(/^Frames of anim\.gif \(empty/).fill('0-1');
+      await page.getByLabel(/^Delay of anim\.gif,/).fill('10');
+      await page.getByLabel(/^Delay of anim\.gif \(2\)/).fill('50');
+      await page.getByLabel('Bounce').check();
+      await page.getByLabel('Speed').fill('0.3');
+      // The second case picks again a frame the first row has: only as
+      // the same input does its colour table go with a shared palette.
+      const cases = [
+        { frames: '-1', sharePalette: false, args: [] },
+        { frames: '0', sharePalette: true, args: ['--share-palette'] },
+      ];
+      for (const { frames, sharePalette, args } of cases) {
+        await page.getByLabel(/^Frames of anim\.gif \(2\)/).fill(frames);
+        await page.getByLabel('Shared palette').setChecked(sharePalette);
+        await page.getByRole('button', { name: 'Merge', exact: true }).click();
+        await page.waitForFunction(() => /^Merged/.test(document.getElementById('status').textContent));
+
+        const native = zoetrix(['-q', '-10', 'anim.gif#0-1', '-50', `anim.gif#${frames}`, 'frame01.gif',
+          '--bounce', '--speed=0.3', ...args], dir);
+        assert.equal(native.status, 0);
+        assert.deepEqual((await downloadResult(page)).gif, native.gif, frames);
+        // Each warning stands next to its row: anim.gif's at 50 is the
+        // second row's, frame01.gif's the third's, the others the first's.
+        const place = (text) =>
+          (/^Delay of anim\.gif#\d+ [^:]*: 50 /.test(text) ? 2 : /^Delay of frame01\.gif /.test(text) ? 3 : 1);
+        assert.deepEqual(new Set(native.messages.map(place)), new Set([1, 2, 3]));
+        const shown = await shownMessages(page);
+        assert.deepEqual(shown.map((m) => m.text), [1, 2, 3].flatMap((p) => native.messages.filter((m) => place(m) === p)));
+        assert.deepEqual(shown.map((m) => m.place), shown.map((m) => place(m.text)));
+      }
+      assert.deepEqual(session.foreignRequests(), []);
+      assert.deepEqual(session.errors, []);
+    } finally {
+      await session.close();
+    }
+  });
+
+  test('a selection the file cannot give stops the merge, in the program\'s words, next to its row', async () => {
+    const session = await openPage(browser, 'file');
+    const { page } = session;
+    try {
+      await twoRowsOfAnim(page);
+      const cases = [
+        { place: 1, frames: '12-14', args: ['anim.gif#12-14', 'anim.gif', 'frame01.gif'] },
+        { place: 2, frames: '2-x', args: ['anim.gif', 'anim.gif#2-x', 'frame01.gif'] },
+      ];
+      for (const { place, frames, args } of cases) {
+        for (const p of [1, 2]) await row(page, p).locator('.frames').fill(p === place ? frames : '');
+        await page.getByRole('button', { name: 'Merge', exact: true }).click();
+        await page.waitForFunction(() => /^The merge stopped/.test(document.getElementById('status').textContent));
+        const native = zoetrix(['-q', ...args], dir);
+        assert.equal(native.status, 1);
+        assert.equal(native.messages.length, 1);
+        assert.deepEqual(await shownMessages(page),
+          [{ row: 'anim.gif', place, kind: 'error', text: native.messages[0] }], frames);
+      }
+    } finally {
+      await session.close();
+    }
+  });
+
+  // The table's cells against `zoetrix --info=json` and `--info` of the same file.
+  for (const name of ['anim.gif', 'anim-cut.gif']) {
+    test(`Inspect ${name}: a table of its frames and its problems, as the program reads it`, async () => {
+      const [json, text] = ['--info=json', '--info'].map((option) => zoetrix([option, name], dir));
+      const info = JSON.parse(Buffer.from(json.gif).toString()).files[0];
+      assert.equal(json.status, info.damaged ? 1 : 0);
+      // How each frame's data ends, as the last part of its line in --info.
+      const ends = Buffer.from(text.gif).toString().split('\n').filter((line) => /^ {2}#\d+ at byte/.test(line))
+        .map((line) => line.split('; ').at(-1));
+      const session = await openPage(browser, 'file');
+      const { page } = session;
+      try {
+        await page.getByLabel('Add GIF files').setInputFiles(join(dir, name));
+        await rowCount(page, 1);
+        // By keyboard: Enter on the row's button, Escape to close.
+        await page.getByRole('button', { name: new RegExp(`^Inspect ${name.replace('.', '\\.')}`) }).focus();
+        await page.keyboard.press('Enter');
+        const dialog = page.getByRole('dialog', { name: `What ${name} holds` });
+        const table = dialog.getByRole('table', { name: new RegExp(` of ${name.replace('.', '\\.')}$`) });
+        await table.waitFor();
+        const cells = await table.evaluate((t) => ({
+          head: [...t.tHead.rows[0].cells].map((c) => [c.textContent, c.tagName, c.scope]),
+          rows: [...t.tBodies[0].rows].map((r) => [...r.cells].map((c) => (c.tagName === 'TH' ? `${c.scope}:` : '') + c.textContent)),
+        }));
+        const column = Object.fromEntries(cells.head.map(([title], i) => [title, i]));
+        assert.ok(cells.head.every(([, tag, scope]) => tag === 'TH' && scope === 'col'));
+        assert.deepEqual(cells.rows.map((r) => [r[column.Frame], r[column.Size], r[column.Delay],
+          r[column['Compressed bytes']], r[column['Image data']]]), info.frames.map((f, i) => [
+          `row:#${f.index}`, `${f.width} × ${f.height}`, `${(f.delay / 100).toFixed(2)} s`,
+          String(f.compressed_bytes), ends[i]]));
+        assert.deepEqual(cells.rows.map((r) => r[column['Image data']] === 'complete'), info.frames.map((f) => f.complete));
+        assert.ok(info.frames.some((f) => f.complete));
+
+        const summary = Object.fromEntries(await dialog.locator('dl').evaluate((list) =>
+          [...list.querySelectorAll('dt')].map((dt) => [dt.textContent, dt.nextElementSibling.textContent])));
+        assert.equal(summary.Frames, String(info.frames.length));
+        assert.equal(summary.Damaged, info.damaged ? 'yes' : 'no');
+        assert.equal(summary.Size, `${info.size.toLocaleString('en-US')} bytes`);
+        assert.equal(summary.Screen, `${info.screen.width} × ${info.screen.height} px`);
+        const problems = await dialog.locator('.problems .text').allTextContents();
+        assert.deepEqual(problems, info.problems.map((p) => p.message));
+        assert.deepEqual(problems, json.messages);
+        assert.equal(await dialog.getByRole('status').textContent(), `${info.frames.length} frames, ` +
+          (info.damaged ? `damaged: ${json.messages.length} problem${json.messages.length === 1 ? '' : 's'}.` : 'not damaged.'));
+
+        // Escape closes it, and the focus goes back to the row's button.
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'inspection-close');
+        await page.keyboard.press('Escape');
+        await dialog.waitFor({ state: 'hidden' });
+        assert.match(await page.evaluate(() => document.activeElement.getAttribute('aria-label')),
+          new RegExp(`^Inspect ${name.replace('.', '\\.')}`));
+        assert.deepEqual(session.errors, []);
+      } finally {
+        await session.close();
+      }
+    });
+  }
+});
+
 test('files dropped on the page or pasted are added, in name order', async () => {
   const session = await openPage(browser, 'file');
   const { page } = session;
@@ -319,6 +471,12 @@ test('300 large frames: progress shows and no long task blocks the page', async 
   try {
     await page.getByLabel('Add GIF files').setInputFiles(names.map((name) => join(dir, name)));
     await page.waitForFunction(() => document.getElementById('summary').textContent.includes('300 images'));
+    // A row out of sight, not laid out, is as tall as one in sight: else
+    // the page moves under the pointer as rows come into sight.
+    const [first, last] = await page.evaluate(() =>
+      [...document.querySelectorAll('#rows .row')].filter((_, i) => i === 0 || i === 299)
+        .map((row) => row.getBoundingClientRect().height));
+    assert.ok(Math.abs(first - last) < 1, `a row in sight is ${first} px tall, one out of sight ${last} px`);
     // The observer does see a task that holds the page.
     await page.evaluate(() => {
       const end = performance.now() + 120;
