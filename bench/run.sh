@@ -399,7 +399,7 @@ run_tools() {
           "${sub[@]}" "$o.imagemagick.gif"
         ;;
       zoetrix-info | gifsicle-info | zoetrix-batch | gifsicle-batch)
-        [[ $corpus == photo ]] && edit_tool "$corpus" "$t" "${files[@]}"
+        if [[ $corpus == photo ]]; then edit_tool "$corpus" "$t" "${files[@]}"; fi
         ;;
       *) die "unknown tool $t" ;;
     esac
