@@ -1,5 +1,9 @@
 #include "driver/plan.h"
 
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "io/input_file.h"
@@ -44,16 +48,26 @@ FileCheck check_input(const std::string& name, bool& standard_input_seen) {
   return {true, identity_of_descriptor(0)};
 }
 
-// Frames of one file share a source, whatever name it is given.
-std::size_t source_of(const Plan& plan, const Step& step, std::size_t place) {
-  for (std::size_t i = 0; i < place; ++i) {
-    const Step& other = plan.steps[i];
-    if (other.option) continue;
-    const bool same = step.identity ? other.identity == step.identity : other.file == step.file;
-    if (same) return other.source;
+// Frames of one file share a source, whatever name it is given: the place
+// of the first step that names the file (by its identity, or by its name
+// when it has none). Looked up in a table, since a run may name thousands
+// of files.
+class Sources {
+ public:
+  std::size_t of(const Step& step, std::size_t place) {
+    if (step.identity) return by_identity_.try_emplace(*step.identity, place).first->second;
+    return by_name_.try_emplace(step.file, place).first->second;
   }
-  return place;
-}
+
+ private:
+  struct IdentityHash {
+    std::size_t operator()(const FileIdentity& id) const {
+      return std::hash<std::uint64_t>{}(id.inode ^ (id.device * 0x9E3779B97F4A7C15ULL));
+    }
+  };
+  std::unordered_map<FileIdentity, std::size_t, IdentityHash> by_identity_;
+  std::unordered_map<std::string, std::size_t> by_name_;
+};
 
 }  // namespace
 
@@ -113,6 +127,7 @@ void refuse_what_cannot_go_together(const Plan& plan) {
 std::vector<FileIdentity> check_inputs(Plan& plan, std::optional<FileIdentity> standard_output,
                                        WarningSink& warnings) {
   std::vector<FileIdentity> inputs;
+  Sources sources;
   bool standard_input_seen = false;
   for (std::size_t i = 0; i < plan.steps.size(); ++i) {
     Step& step = plan.steps[i];
@@ -120,7 +135,7 @@ std::vector<FileIdentity> check_inputs(Plan& plan, std::optional<FileIdentity> s
     const FileCheck check = check_input(step.file, standard_input_seen);
     if (!check.readable) stop_run(MessageKind::CannotOpenInput, step.file);
     step.identity = check.identity;
-    step.source = source_of(plan, step, i);
+    step.source = sources.of(step, i);
     if (plan.run.batch && step.source != i) {
       refuse_with_batch(step.text, "it is named twice, and -b rewrites each file once");
     }
