@@ -105,8 +105,8 @@ void warn_if_without_effect(const Step& step, std::size_t merged, std::size_t fi
 // One pass over the files of a plan, in order or played back.
 class FileMerge {
  public:
-  FileMerge(const Plan& plan, Merger& merger, Writer& err)
-      : plan_(plan), merger_(merger), err_(err), read_buffer_(kInputBufferSize) {}
+  FileMerge(const Plan& plan, Merger& merger, Writer& err, std::span<std::uint8_t> read_buffer)
+      : plan_(plan), merger_(merger), err_(err), read_buffer_(read_buffer) {}
 
   // Merges the frames `step` gives, with `settings`; `shown` names them in
   // the progress line.
@@ -142,15 +142,15 @@ class FileMerge {
   const Plan& plan_;
   Merger& merger_;
   Writer& err_;
-  std::vector<std::uint8_t> read_buffer_;
+  std::span<std::uint8_t> read_buffer_;
 };
 
 // Walks the command line: options change the settings for the files after
 // them, and each file is merged in its turn; a bounce then plays the frames
 // back.
 void merge_files(Plan& plan, Merger& merger, Writer& err, WarningSink& warnings,
-                 FrameSettings settings) {
-  FileMerge files(plan, merger, err);
+                 FrameSettings settings, std::span<std::uint8_t> read_buffer) {
+  FileMerge files(plan, merger, err, read_buffer);
   std::size_t merged = 0;
   std::vector<const Step*> steps;
   std::vector<FrameSettings> settings_of;
@@ -178,12 +178,10 @@ void merge_files(Plan& plan, Merger& merger, Writer& err, WarningSink& warnings,
 
 void write_animation(Plan& plan, Writer& out, Writer& err, WarningSink& warnings,
                      const FrameSettings& start) {
-  {
-    std::vector<std::uint8_t> read_buffer(kInputBufferSize);
-    look_ahead_at_inputs(plan, start, read_buffer);
-  }
+  std::vector<std::uint8_t> read_buffer(kInputBufferSize);
+  look_ahead_at_inputs(plan, start, read_buffer);
   Merger merger(out, warnings, plan.run.merge);
-  merge_files(plan, merger, err, warnings, start);
+  merge_files(plan, merger, err, warnings, start, read_buffer);
   merger.finish();
   out.flush();
 }
