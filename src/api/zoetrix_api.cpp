@@ -263,6 +263,15 @@ struct zoetrix_merge {
     return kind;
   }
 
+  // The caller's bytes and options for the next input added from memory:
+  // ZOETRIX_OK, or the error that ends the merge.
+  zoetrix_kind check_memory_input(const void* data, std::size_t size,
+                                  const zoetrix_input_options& o) {
+    if ((data != nullptr || size == 0) && valid(o)) return ZOETRIX_OK;
+    return fail(ZOETRIX_ERROR_INVALID_ARGUMENT,
+                "The input's data or options are not valid; see zoetrix.h\n", inputs);
+  }
+
   void merge_one(zoetrix::Reader& in, const zoetrix::FrameSettings& settings, int index,
                  std::optional<std::size_t> source = std::nullopt) {
     current_input = index;
@@ -437,10 +446,8 @@ zoetrix_kind zoetrix_merge_add_memory(zoetrix_merge* merge, const void* data, si
   if (merge == nullptr) return ZOETRIX_ERROR_INVALID_ARGUMENT;
   const zoetrix_input_options o = input_options_or_defaults(options);
   const int index = merge->inputs;
-  if ((data == nullptr && size > 0) || !valid(o)) {
-    return merge->fail(ZOETRIX_ERROR_INVALID_ARGUMENT,
-                       "The input's data or options are not valid; see zoetrix.h\n", index);
-  }
+  if (const zoetrix_kind refused = merge->check_memory_input(data, size, o); refused != ZOETRIX_OK)
+    return refused;
   const std::string_view bytes(static_cast<const char*>(data), size);
   return merge->guarded([&] {
     ++merge->inputs;
@@ -551,10 +558,8 @@ zoetrix_kind zoetrix_merge_add_memory_frames(zoetrix_merge* merge, const void* d
   if (merge == nullptr) return ZOETRIX_ERROR_INVALID_ARGUMENT;
   const zoetrix_input_options o = input_options_or_defaults(options);
   const int index = merge->inputs;
-  if ((data == nullptr && size > 0) || !valid(o)) {
-    return merge->fail(ZOETRIX_ERROR_INVALID_ARGUMENT,
-                       "The input's data or options are not valid; see zoetrix.h\n", index);
-  }
+  if (const zoetrix_kind refused = merge->check_memory_input(data, size, o); refused != ZOETRIX_OK)
+    return refused;
   const std::string_view bytes(static_cast<const char*>(data), size);
   return merge->guarded([&] {
     const std::string shown = name_of(name, index);
