@@ -119,14 +119,9 @@ TEST_F(ApiEditing, SameBytesAsTheCommandLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> args = c.args;
-    args.insert(args.begin(), "-q");
-    const auto cli = fixture::zoetrix(args);
-    ASSERT_EQ(cli.status, 0) << cli.err;
     const Result api = merge(c.inputs, c.setup);
     ASSERT_EQ(api.kind, ZOETRIX_OK) << api.message;
-    EXPECT_TRUE(api.out == cli.out) << "the interface's bytes differ from the program's";
-    EXPECT_EQ(api.warnings, cli.err);
+    fixture::expect_as_the_program(c.args, api.out, api.warnings);
   }
 }
 
@@ -138,9 +133,6 @@ TEST_F(ApiEditing, ABufferReusedForAnotherFile) {
   for (std::size_t i = 13; i < 13 + 3 * 4; ++i)
     other[i] = static_cast<char>(~other[i]);
   const std::string other_path = dir_.write("other.gif", other);
-  const auto cli =
-      fixture::zoetrix({"-q", anim_path_ + "#0", other_path + "#2", other_path + "#1"});
-  ASSERT_EQ(cli.status, 0) << cli.err;
 
   Bytes buffer = anim_;
   zoetrix_merge* m = zoetrix_merge_create(nullptr, nullptr, nullptr);
@@ -157,13 +149,13 @@ TEST_F(ApiEditing, ABufferReusedForAnotherFile) {
   EXPECT_EQ(zoetrix_merge_finish(m), ZOETRIX_OK);
   std::size_t size = 0;
   const unsigned char* out = zoetrix_merge_output(m, &size);
-  EXPECT_TRUE(Bytes(reinterpret_cast<const char*>(out), size) == cli.out)
-      << "the interface's bytes differ from the program's";
+  const Bytes made(reinterpret_cast<const char*>(out), size);
   std::string warnings;
   for (std::size_t i = 0; i < zoetrix_merge_warning_count(m); ++i)
     warnings += zoetrix_merge_warning(m, i, nullptr, nullptr);
-  EXPECT_EQ(warnings, cli.err);
   zoetrix_merge_free(m);
+  fixture::expect_as_the_program({anim_path_ + "#0", other_path + "#2", other_path + "#1"}, made,
+                                 warnings);
 }
 
 TEST_F(ApiEditing, ErrorsOfSelectionsAndSettings) {

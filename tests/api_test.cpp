@@ -130,17 +130,12 @@ TEST(Api, SameBytesAsTheCommandLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> args = c.args;
-    args.insert(args.begin(), "-q");
-    const auto cli = fixture::zoetrix(args);
-    ASSERT_EQ(cli.status, 0) << cli.err;
     const Result api = merge(c.inputs, c.options);
     ASSERT_EQ(api.kind, ZOETRIX_OK) << api.message;
-    EXPECT_TRUE(api.out == cli.out) << "the interface's bytes differ from the program's";
     std::string said;
     for (const auto& w : api.warnings)
       said += w.second;
-    EXPECT_EQ(said, cli.err);
+    fixture::expect_as_the_program(c.args, api.out, said);
   }
 }
 

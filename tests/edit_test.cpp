@@ -81,13 +81,6 @@ class Editing : public testing::Test {
     m.more_frames = more;
     return zoetrix::wording(m);
   }
-  std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    for (const auto& e : fs::directory_iterator(dir_.path()))
-      found.push_back(e.path().filename().string());
-    std::sort(found.begin(), found.end());
-    return found;
-  }
 
   fixture::TempDir dir_;
   Bytes anim_bytes_;
@@ -396,7 +389,7 @@ TEST_F(Editing, BatchRewritesEachFile) {
   fixture::DecodedGif out;
   ASSERT_TRUE(fixture::same_frames(fixture::read_file(anim_), of_anim({0, 1, 2, 3, 4, 5}), &out));
   EXPECT_EQ(out.loop_count, 0);
-  EXPECT_EQ(names(), (Lines{"a.gif", "anim.gif", "b.gif"}));
+  EXPECT_EQ(dir_.names(), (Lines{"a.gif", "anim.gif", "b.gif"}));
 
   // Each file gets the options before it, the loop count too.
   const auto delays = run({"-b", "-10", a_, "-l2", "-20", anim_});
@@ -436,7 +429,7 @@ TEST_F(Editing, BatchLeavesAFailingFileAsItWas) {
   EXPECT_EQ(fixture::read_file(cut), cut_bytes);
   EXPECT_TRUE(fixture::read_file(a_) == rewritten_a);
   EXPECT_TRUE(fixture::read_file(b_) == rewritten_b);
-  EXPECT_EQ(names(), (Lines{"a.gif", "anim.gif", "b.gif", "cut.gif"}));
+  EXPECT_EQ(dir_.names(), (Lines{"a.gif", "anim.gif", "b.gif", "cut.gif"}));
 }
 
 // What makes no sense with -b is refused before any file is touched.
@@ -472,7 +465,7 @@ TEST_F(Editing, BatchRefusesOneOutputAndSelections) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(fixture::read_file(a_), fixture::kA);
     EXPECT_EQ(fixture::read_file(b_), fixture::kB);
-    EXPECT_EQ(names(), (Lines{"a.gif", "anim.gif", "b.gif"}));
+    EXPECT_EQ(dir_.names(), (Lines{"a.gif", "anim.gif", "b.gif"}));
   }
 }
 

@@ -36,13 +36,6 @@ class Features : public fixture::TwoFiles {
                          const fixture::RunOptions& options = {}) {
     return fixture::zoetrix(args, options);
   }
-  std::vector<std::string> files_in_dir() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_.path()))
-      names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
 };
 
 // -o writes the animation to a file that appears only when it is complete.
@@ -56,7 +49,7 @@ TEST_F(Features, OutputFile) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, piped.err);
   EXPECT_EQ(fixture::read_file(out), piped.out);
-  EXPECT_EQ(files_in_dir(), (Lines{"a.gif", "anim.gif", "b.gif"}));
+  EXPECT_EQ(dir_.names(), (Lines{"a.gif", "anim.gif", "b.gif"}));
 
   // Replacing a file keeps its permissions, and --output= works alike.
   ASSERT_EQ(chmod(out.c_str(), 0640), 0);
@@ -94,7 +87,7 @@ TEST_F(Features, OutputFileLeftAloneOnFailure) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(fixture::last_line_after_banner(r.err), c.last_line);
     EXPECT_EQ(fixture::read_file(out), "the old animation");
-    EXPECT_EQ(files_in_dir(), (Lines{"a.gif", "anim.gif", "b.gif", "cut.gif"}));
+    EXPECT_EQ(dir_.names(), (Lines{"a.gif", "anim.gif", "b.gif", "cut.gif"}));
   }
   const std::string nowhere = dir_.path() + "/no/such/dir/anim.gif";
   const auto r = run({a_, "-o", nowhere});

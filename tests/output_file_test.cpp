@@ -37,14 +37,6 @@ class OutputFile : public fixture::TwoFiles {
     both_ = fixture::zoetrix({a_, a_}).out;
     ASSERT_FALSE(both_.empty());
   }
-  // The names in the test's directory, hidden ones too.
-  std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    for (const auto& e : fs::directory_iterator(dir_.path()))
-      found.push_back(e.path().filename().string());
-    std::sort(found.begin(), found.end());
-    return found;
-  }
   fixture::RunResult run(std::vector<std::string> args, const fixture::RunOptions& o = {}) {
     args.insert(args.begin(), "-q");
     return fixture::zoetrix(args, o);
@@ -62,7 +54,7 @@ TEST_F(OutputFile, FifoIsWrittenAsItIs) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(got == both_);
   EXPECT_TRUE(fs::is_fifo(fifo));
-  EXPECT_EQ(names(), (std::vector<std::string>{"a.gif", "b.gif", "pipe.fifo"}));
+  EXPECT_EQ(dir_.names(), (std::vector<std::string>{"a.gif", "b.gif", "pipe.fifo"}));
 }
 
 TEST_F(OutputFile, DeviceIsWrittenAsItIs) {
@@ -119,7 +111,7 @@ TEST_F(OutputFile, LongestNameFits) {
   const auto r = run({a_, a_, "-o", out});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(fixture::read_file(out) == both_);
-  EXPECT_EQ(names(), (std::vector<std::string>{"a.gif", "b.gif", name}));
+  EXPECT_EQ(dir_.names(), (std::vector<std::string>{"a.gif", "b.gif", name}));
 }
 
 // Where permissions decide, as a user without rights of its own: a file the
@@ -203,7 +195,7 @@ TEST_F(OutputFile, InterruptedRunLeavesNoTemporaryFile) {
     ASSERT_EQ(::write(feed[1], half.data(), half.size()), static_cast<ssize_t>(half.size()));
     bool temporary_seen = false;
     for (int i = 0; i < 200 && !temporary_seen; ++i) {
-      temporary_seen = names().size() > 2;
+      temporary_seen = dir_.names().size() > 2;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(temporary_seen);
@@ -212,7 +204,7 @@ TEST_F(OutputFile, InterruptedRunLeavesNoTemporaryFile) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ::close(feed[1]);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-    EXPECT_EQ(names(), (std::vector<std::string>{"a.gif", "b.gif"}));
+    EXPECT_EQ(dir_.names(), (std::vector<std::string>{"a.gif", "b.gif"}));
   }
 }
 

@@ -60,4 +60,16 @@ inline std::string last_line_after_banner(const std::string& err) {
   return lines.empty() ? "" : lines.back();
 }
 
+// What a program using the library made (its output and the words of its
+// warnings) against what zoetrix makes of `args`, run with -q, which must
+// succeed.
+inline void expect_as_the_program(std::vector<std::string> args, const std::string& out,
+                                  const std::string& warnings) {
+  args.insert(args.begin(), "-q");
+  const RunResult cli = zoetrix(args);
+  ASSERT_EQ(cli.status, 0) << cli.err;
+  EXPECT_TRUE(out == cli.out) << "the interface's bytes differ from the program's";
+  EXPECT_EQ(warnings, cli.err);
+}
+
 }  // namespace fixture

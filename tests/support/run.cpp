@@ -277,6 +277,14 @@ std::string TempDir::write(const std::string& name, const std::string& bytes) co
   return p;
 }
 
+std::vector<std::string> TempDir::names() const {
+  std::vector<std::string> found;
+  for (const auto& e : std::filesystem::directory_iterator(path_))
+    found.push_back(e.path().filename().string());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 std::string read_file(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   std::ostringstream s;

@@ -69,6 +69,8 @@ class TempDir {
   const std::string& path() const { return path_; }
   // Writes `bytes` to a file `name` inside the directory; returns its path.
   std::string write(const std::string& name, const std::string& bytes) const;
+  // The names in the directory, hidden ones too, sorted.
+  std::vector<std::string> names() const;
 
  private:
   std::string path_;
