@@ -404,12 +404,12 @@ TEST_F(Features, SharePaletteKeepsALargerTableThatBeginsAlike) {
       dir_.write("g.gif", animation(6, 5, kGreys, {{"", image(0, 0, 6, 5, 2)}}));
   const struct {
     const char* name;
-    fixture::GifSpec spec;
+    fixture::GifSpec layout;
     const char* file;  // a name of its own: a file just read is not written again
   } cases[] = {{"its own table", own, "own.gif"}, {"a carried table", carried, "carried.gif"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Bytes gif = fixture::make_gif(c.spec);
+    const Bytes gif = fixture::make_gif(c.layout);
     const auto input = fixture::decode_gif(gif);
     ASSERT_TRUE(input.ok) << input.error;
     const std::string file = dir_.write(c.file, gif);
