@@ -11,6 +11,7 @@
 #include "fixtures/fixture_gifs.h"
 #include "fixtures/gif_fixture.h"
 #include "fixtures/merge_check.h"
+#include "support/api_merge.h"
 #include "support/cli.h"
 #include "support/messages.h"
 #include "zoetrix.h"
@@ -28,13 +29,7 @@ struct Added {
   int delay = -1;
 };
 
-struct Result {
-  zoetrix_kind kind = ZOETRIX_OK;
-  Bytes out;
-  std::string message;
-  int error_input = -1;
-  std::string warnings;  // their words, one after the other
-};
+using Result = fixture::ApiResult;
 
 struct RunSetup {
   int all_frames = 0;
@@ -43,36 +38,27 @@ struct RunSetup {
 };
 
 Result merge(const std::vector<Added>& inputs, const RunSetup& setup) {
-  Result r;
   zoetrix_options options;
   zoetrix_options_init(&options);
   options.all_frames = setup.all_frames;
   zoetrix_merge* m = zoetrix_merge_create(&options, nullptr, nullptr);
   EXPECT_NE(m, nullptr);
-  if (m == nullptr) return r;
+  if (m == nullptr) return {};
   EXPECT_EQ(zoetrix_merge_set_bounce(m, setup.bounce), ZOETRIX_OK);
   EXPECT_EQ(zoetrix_merge_set_speed(m, setup.speed), ZOETRIX_OK);
+  zoetrix_kind kind = ZOETRIX_OK;
   for (const Added& in : inputs) {
     zoetrix_input_options o;
     zoetrix_input_options_init(&o);
     o.delay = in.delay;
     const bool plain = in.frames != nullptr && std::string(in.frames) == "plain";
-    r.kind =
+    kind =
         plain ? zoetrix_merge_add_memory(m, in.bytes->data(), in.bytes->size(), in.name.c_str(), &o)
               : zoetrix_merge_add_memory_frames(m, in.bytes->data(), in.bytes->size(),
                                                 in.name.c_str(), &o, in.frames);
-    if (r.kind != ZOETRIX_OK) break;
+    if (kind != ZOETRIX_OK) break;
   }
-  if (r.kind == ZOETRIX_OK) r.kind = zoetrix_merge_finish(m);
-  std::size_t size = 0;
-  const unsigned char* out = zoetrix_merge_output(m, &size);
-  r.out.assign(reinterpret_cast<const char*>(out), size);
-  r.message = zoetrix_merge_message(m);
-  r.error_input = zoetrix_merge_error_input(m);
-  for (std::size_t i = 0; i < zoetrix_merge_warning_count(m); ++i)
-    r.warnings += zoetrix_merge_warning(m, i, nullptr, nullptr);
-  zoetrix_merge_free(m);
-  return r;
+  return fixture::finish_merge(m, kind);
 }
 
 class ApiEditing : public testing::Test {
@@ -121,7 +107,7 @@ TEST_F(ApiEditing, SameBytesAsTheCommandLine) {
     SCOPED_TRACE(c.name);
     const Result api = merge(c.inputs, c.setup);
     ASSERT_EQ(api.kind, ZOETRIX_OK) << api.message;
-    fixture::expect_as_the_program(c.args, api.out, api.warnings);
+    fixture::expect_as_the_program(c.args, api.out, api.warning_words());
   }
 }
 
@@ -146,16 +132,10 @@ TEST_F(ApiEditing, ABufferReusedForAnotherFile) {
                                               nullptr, frame),
               ZOETRIX_OK);
   }
-  EXPECT_EQ(zoetrix_merge_finish(m), ZOETRIX_OK);
-  std::size_t size = 0;
-  const unsigned char* out = zoetrix_merge_output(m, &size);
-  const Bytes made(reinterpret_cast<const char*>(out), size);
-  std::string warnings;
-  for (std::size_t i = 0; i < zoetrix_merge_warning_count(m); ++i)
-    warnings += zoetrix_merge_warning(m, i, nullptr, nullptr);
-  zoetrix_merge_free(m);
-  fixture::expect_as_the_program({anim_path_ + "#0", other_path + "#2", other_path + "#1"}, made,
-                                 warnings);
+  const Result made = fixture::finish_merge(m, ZOETRIX_OK);
+  EXPECT_EQ(made.kind, ZOETRIX_OK) << made.message;
+  fixture::expect_as_the_program({anim_path_ + "#0", other_path + "#2", other_path + "#1"},
+                                 made.out, made.warning_words());
 }
 
 TEST_F(ApiEditing, ErrorsOfSelectionsAndSettings) {

@@ -13,6 +13,7 @@
 
 #include "fixtures/fixture_gifs.h"
 #include "fixtures/gif_fixture.h"
+#include "support/api_merge.h"
 #include "support/cli.h"
 #include "support/messages.h"
 #include "zoetrix.h"
@@ -35,38 +36,20 @@ zoetrix_input_options defaults() {
   return o;
 }
 
-struct Result {
-  zoetrix_kind kind = ZOETRIX_OK;
-  Bytes out;
-  std::string message;
-  int error_input = -1;
-  std::vector<std::pair<zoetrix_kind, std::string>> warnings;
-};
+using Result = fixture::ApiResult;
 
 // Merges through the interface, output kept by the merge.
 Result merge(const std::vector<Input>& inputs, const zoetrix_options& options) {
-  Result r;
   zoetrix_merge* m = zoetrix_merge_create(&options, nullptr, nullptr);
   EXPECT_NE(m, nullptr);
-  if (m == nullptr) return r;
+  if (m == nullptr) return {};
+  zoetrix_kind kind = ZOETRIX_OK;
   for (const Input& in : inputs) {
-    r.kind =
+    kind =
         zoetrix_merge_add_memory(m, in.bytes.data(), in.bytes.size(), in.name.c_str(), &in.options);
-    if (r.kind != ZOETRIX_OK) break;
+    if (kind != ZOETRIX_OK) break;
   }
-  if (r.kind == ZOETRIX_OK) r.kind = zoetrix_merge_finish(m);
-  std::size_t size = 0;
-  const unsigned char* out = zoetrix_merge_output(m, &size);
-  r.out.assign(reinterpret_cast<const char*>(out), size);
-  r.message = zoetrix_merge_message(m);
-  r.error_input = zoetrix_merge_error_input(m);
-  for (std::size_t i = 0; i < zoetrix_merge_warning_count(m); ++i) {
-    zoetrix_kind kind;
-    const char* words = zoetrix_merge_warning(m, i, &kind, nullptr);
-    r.warnings.emplace_back(kind, words);
-  }
-  zoetrix_merge_free(m);
-  return r;
+  return fixture::finish_merge(m, kind);
 }
 
 zoetrix_options run_options(std::function<void(zoetrix_options&)> set = nullptr) {
@@ -132,10 +115,7 @@ TEST(Api, SameBytesAsTheCommandLine) {
     SCOPED_TRACE(c.name);
     const Result api = merge(c.inputs, c.options);
     ASSERT_EQ(api.kind, ZOETRIX_OK) << api.message;
-    std::string said;
-    for (const auto& w : api.warnings)
-      said += w.second;
-    fixture::expect_as_the_program(c.args, api.out, said);
+    fixture::expect_as_the_program(c.args, api.out, api.warning_words());
   }
 }
 
