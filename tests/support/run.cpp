@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -225,12 +226,30 @@ void drain_terminal(Plumbing& p, Clock::time_point deadline, RunResult& r) {
 
 }  // namespace
 
+// A program run as another user must be one that user can reach, which a
+// build inside a private directory (mktemp -d makes them 0700) is not: such
+// a run takes a copy of the program in `place`, which anyone may enter.
+std::string copy_for_anyone(const std::string& program, const TempDir& place) {
+  namespace fs = std::filesystem;
+  const fs::path copy = fs::path(place.path()) / fs::path(program).filename();
+  fs::copy_file(program, copy);
+  fs::permissions(place.path(), fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+  fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  return copy.string();
+}
+
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const RunOptions& options) {
   const auto deadline =
       Clock::now() + std::chrono::milliseconds(static_cast<long>(options.timeout_seconds * 1000));
+  std::optional<TempDir> place;
+  std::string path = program;
+  if (options.user && getuid() == 0) path = copy_for_anyone(program, place.emplace());
   Plumbing p = plumb(options.stdout_to);
-  const pid_t pid = spawn(program, args, options, p);
+  const pid_t pid = spawn(path, args, options, p);
   p.err_write.reset();
   if (!p.terminal) p.out_write.reset();
   RunResult r;
