@@ -9,16 +9,16 @@ set(ZOETRIX_LIBRARY_SOURCES
   ${ZOETRIX_SYSTEM_EXTRA}
   src/io/reader.cpp
   src/io/writer.cpp
-  src/merge/control_blocks.cpp
+  src/gif/control_blocks.cpp
   src/merge/image_data.cpp
-  src/merge/input_warnings.cpp
-  src/merge/lzw_in_order.cpp
-  src/merge/lzw_tracker.cpp
-  src/merge/gif_reading.cpp
+  src/base/input_warnings.cpp
+  src/gif/lzw_in_order.cpp
+  src/gif/lzw_tracker.cpp
+  src/gif/gif_reading.cpp
   src/merge/merge.cpp
   src/merge/selection.cpp
-  src/merge/inspect.cpp
-  src/merge/info_report.cpp
+  src/inspect/inspect.cpp
+  src/inspect/info_report.cpp
   src/api/zoetrix_api.cpp
 )
 # WebAssembly builds these sources its own ways (wasm/CMakeLists.txt).

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "merge/lzw_in_order.h"
+#include "gif/lzw_in_order.h"
 #include "zoetrix.h"
 
 extern "C" {
@@ -32,7 +32,8 @@ int zoetrix_js_add(zoetrix_merge* merge, const void* data, std::uint32_t size, c
   o.delay = delay;
   o.disposal = disposal;
   o.transparent_colour = transparent_colour;
-  if (frames != nullptr) return zoetrix_merge_add_memory_frames(merge, data, size, name, &o, frames);
+  if (frames != nullptr)
+    return zoetrix_merge_add_memory_frames(merge, data, size, name, &o, frames);
   return zoetrix_merge_add_memory(merge, data, size, name, &o);
 }
 

@@ -2,11 +2,11 @@
 
 #include <vector>
 
+#include "base/input_warnings.h"
+#include "inspect/info_report.h"
+#include "inspect/inspect.h"
 #include "io/input_file.h"
 #include "io/output_file.h"
-#include "merge/info_report.h"
-#include "merge/input_warnings.h"
-#include "merge/inspect.h"
 
 namespace zoetrix {
 namespace {

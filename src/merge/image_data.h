@@ -2,9 +2,9 @@
 #pragma once
 
 #include "base/message.h"
+#include "gif/lzw_tracker.h"
 #include "io/reader.h"
 #include "io/writer.h"
-#include "merge/lzw_tracker.h"
 
 namespace zoetrix {
 

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/input_warnings.h"
 #include "base/stop.h"
-#include "merge/control_blocks.h"
+#include "gif/control_blocks.h"
 #include "merge/image_data.h"
-#include "merge/input_warnings.h"
 
 namespace zoetrix {
 namespace {

@@ -15,14 +15,14 @@
 #include <string_view>
 #include <vector>
 
+#include "base/input_warnings.h"
 #include "base/message.h"
+#include "gif/gif_format.h"
+#include "gif/gif_reading.h"
+#include "gif/lzw_tracker.h"
 #include "io/reader.h"
 #include "io/writer.h"
 #include "merge/frame_settings.h"
-#include "merge/gif_format.h"
-#include "merge/gif_reading.h"
-#include "merge/input_warnings.h"
-#include "merge/lzw_tracker.h"
 
 namespace zoetrix {
 

@@ -1,4 +1,4 @@
-#include "merge/control_blocks.h"
+#include "gif/control_blocks.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "merge/lzw_codes.h"
+#include "gif/lzw_codes.h"
 
 namespace zoetrix {
 

@@ -17,8 +17,8 @@
 #include <span>
 #include <vector>
 
+#include "gif/lzw_codes.h"
 #include "io/reader.h"
-#include "merge/lzw_codes.h"
 
 namespace zoetrix {
 

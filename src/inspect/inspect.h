@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/message.h"
+#include "gif/gif_reading.h"
 #include "io/reader.h"
-#include "merge/gif_reading.h"
 
 namespace zoetrix {
 

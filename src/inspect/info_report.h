@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "merge/inspect.h"
+#include "inspect/inspect.h"
 
 namespace zoetrix {
 

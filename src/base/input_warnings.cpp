@@ -1,4 +1,4 @@
-#include "merge/input_warnings.h"
+#include "base/input_warnings.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "merge/gif_reading.h"
+#include "gif/gif_reading.h"
 
 #include <algorithm>
 #include <cstring>

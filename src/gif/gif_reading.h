@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "gif/gif_format.h"
 #include "io/reader.h"
 #include "io/writer.h"
-#include "merge/gif_format.h"
 
 namespace zoetrix {
 

@@ -19,7 +19,7 @@
 // Every load stays inside the buffered bytes; bits past the end of the
 // current sub-block are never used.
 
-#include "merge/lzw_in_order.h"
+#include "gif/lzw_in_order.h"
 
 #include <algorithm>
 #include <array>

@@ -18,14 +18,14 @@
 //    needs: the input always stands right after the byte that completed the
 //    last code, and the bits held over are the top bits of that byte.
 
-#include "merge/lzw_tracker.h"
+#include "gif/lzw_tracker.h"
 
 #include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstring>
 
-#include "merge/lzw_in_order.h"
+#include "gif/lzw_in_order.h"
 
 namespace zoetrix {
 namespace {

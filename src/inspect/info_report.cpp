@@ -1,4 +1,4 @@
-#include "merge/info_report.h"
+#include "inspect/info_report.h"
 
 #include <algorithm>
 #include <cstdint>

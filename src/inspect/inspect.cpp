@@ -1,11 +1,11 @@
-#include "merge/inspect.h"
+#include "inspect/inspect.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "base/stop.h"
-#include "merge/gif_format.h"
-#include "merge/lzw_tracker.h"
+#include "gif/gif_format.h"
+#include "gif/lzw_tracker.h"
 
 namespace zoetrix {
 namespace {

@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "base/message.h"
+#include "gif/gif_format.h"
+#include "gif/gif_reading.h"
 #include "io/writer.h"
-#include "merge/gif_format.h"
-#include "merge/gif_reading.h"
 
 namespace zoetrix {
 
