@@ -68,12 +68,14 @@ export async function serve(root) {
  * ('http'), noting every request the context makes. `check()` then asserts
  * that none went anywhere but to the page itself and to its own blob: URLs.
  */
-export async function openPage(browser, origin, { init } = {}) {
+export async function openPage(browser, origin, { init, viewport, colorScheme = 'light' } = {}) {
   const server = origin === 'http' ? await serve(dirname(pagePath)) : null;
   const url = server ? server.url : pathToFileURL(pagePath).href;
   // Tall enough that a dozen rows fit: dragging one onto another needs both
   // in sight.
-  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 2000 } });
+  const context = await browser.newContext({
+    acceptDownloads: true, viewport: viewport ?? { width: 1280, height: 2000 }, colorScheme,
+  });
   const requests = [];
   context.on('request', (request) => requests.push(request.url()));
   const page = await context.newPage();
@@ -140,11 +142,10 @@ export async function downloadResult(page, press = () => page.getByRole('link', 
   return { name: download.suggestedFilename(), gif: new Uint8Array(readFileSync(await download.path())) };
 }
 
-/** The preview as Chromium's own decoder reads it: frame count and size. */
+/** The result as Chromium's own decoder reads it: frame count and size. */
 export const decodePreview = (page) =>
   page.evaluate(async () => {
-    const preview = document.getElementById('preview');
-    const response = await fetch(preview.src);
+    const response = await fetch(document.getElementById('download').href);
     const decoder = new ImageDecoder({ data: response.body, type: 'image/gif' });
     await decoder.completed;
     const frames = decoder.tracks.selectedTrack.frameCount;
