@@ -9,7 +9,7 @@ const END = /^(-?\d{1,9})$/;
 
 // The frame an end names among `count`, or null beyond them.
 function frameOf(text, count) {
-  if (!END.test(text) || text === '-0' || /^-0+$/.test(text)) return null;
+  if (!END.test(text) || /^-0+$/.test(text)) return null;
   const end = Number(text);
   const frame = end < 0 ? count + end : end;
   return frame >= 0 && frame < count ? frame : null;
@@ -28,7 +28,7 @@ export function framesOf(selection, count) {
   if (!parts) return null;
   const first = frameOf(parts[1], count);
   const last = parts[3] !== undefined ? frameOf(parts[3], count) : parts[2] ? count - 1 : first;
-  if (first === null || last === null || last < 0) return null;
+  if (first === null || last === null) return null;
   const step = last >= first ? 1 : -1;
   const frames = [];
   for (let frame = first; ; frame += step) {
