@@ -1,11 +1,12 @@
 // The page: a list of GIF files (a file may stand in several rows, each
-// with the frames picked from it), the merge's options, the merge itself,
-// and what a file holds, frame by frame. The merge and the inspection run in
-// a Web Worker with the zoetrix package so that the page stays responsive
-// however many files there are. Nothing here reads pixels: the thumbnails
-// and their sizes are the browser's own decoding, the frame counts a walk
-// over the blocks (in the worker), and the animation and the inspection are
-// the package's.
+// with the frames picked from it, an animation's shown as a strip to click),
+// the merge's options, the merge itself with a preview that plays, and what
+// a file holds, frame by frame. The merge and the inspection run in a Web
+// Worker with the zoetrix package so that the page stays responsive however
+// many files there are. Nothing here reads pixels: the thumbnails, frames
+// and preview are the browser's own decoding, the frame counts a walk over
+// the blocks (in the worker), and the animation and the inspection are the
+// package's.
 //
 // The build bundles this module into the page and the worker (with the
 // package and its WebAssembly module) into the text imported below, which
@@ -13,8 +14,13 @@
 // workers from files.
 
 import workerSource from 'zoetrix-web:worker-source';
+import { inspectionDialog } from './inspection.mjs';
+import { player } from './player.mjs';
+import { pickedFrames, selectionText, selectionsOf, toggled } from './selection.mjs';
+import { fillStrip, showPicked, showThumbnail, stripKeys } from './strip.mjs';
+import { $, announce, bytesText, count, messageItem, plural, secondsText } from './ui.mjs';
+import { pageWords } from './words.mjs';
 
-const $ = (id) => document.getElementById(id);
 const rowsList = $('rows');
 const picker = $('picker');
 const mergeButton = $('merge');
@@ -22,14 +28,14 @@ const progress = $('progress');
 const progressText = $('progress-text');
 const status = $('status');
 const messages = $('messages');
+const result = $('result');
 const output = $('output');
-const preview = $('preview');
 const facts = $('facts');
 const fileName = $('file-name');
 const download = $('download');
+const preview = player();
 
 const collator = new Intl.Collator(undefined, { numeric: true });
-const count = new Intl.NumberFormat();
 
 /** The rows in merge order: { id, file, label, copy, row, thumbUrl, width, height, scan }.
  * Rows made by Duplicate share their File, and `copy` tells them apart
@@ -37,32 +43,14 @@ const count = new Intl.NumberFormat();
  * the copy's number in brackets from the second on. */
 let items = [];
 let nextId = 1;
-let merging = null; // { id, order: the items as they were sent, files: how many Files }
+// { id, edits, rows: the row of each input sent, selections: each input's
+// selection, files: how many Files }
+let merging = null;
 let mergeCount = 0;
-let resultUrl = null;
-
-function announce(text) {
-  const announcer = $('announcer');
-  announcer.textContent = '';
-  // A new text node, so that a repeated message is read again.
-  requestAnimationFrame(() => {
-    announcer.textContent = text;
-  });
-}
-
-function bytesText(bytes) {
-  if (bytes < 1000) return `${count.format(bytes)} bytes`;
-  const units = ['kB', 'MB', 'GB'];
-  let value = bytes / 1000;
-  let unit = 0;
-  while (value >= 1000 && unit < units.length - 1) {
-    value /= 1000;
-    unit += 1;
-  }
-  return `${value.toFixed(value < 10 ? 2 : 1)} ${units[unit]}`;
-}
-
-const plural = (n, one, many) => `${count.format(n)} ${n === 1 ? one : many}`;
+// How many changes the list and the options have had, and what the result
+// shown was made from: { edits, url }.
+let edits = 0;
+let made = null;
 
 // ---- The worker ----
 
@@ -86,6 +74,15 @@ function unavailable(why) {
 
 const byId = (id) => items.find((item) => item.id === id);
 
+const inspection = inspectionDialog({
+  describe(id, file) {
+    worker?.postMessage({ type: 'describe', id, file, name: file.name });
+    return worker !== null;
+  },
+  unavailable: () => $('engine').textContent,
+  back: () => picker.focus(),
+});
+
 const handlers = {
   ready({ version, simd }) {
     $('engine').textContent =
@@ -95,16 +92,14 @@ const handlers = {
   unavailable({ message }) {
     unavailable(message);
   },
-  inspected({ id, gif, images, complete }) {
+  inspected({ id, gif, images, complete, delays }) {
     const item = byId(id);
     if (!item) return;
     // Rows of the same File made before its count came get it too.
-    for (const same of items.filter((other) => other.file === item.file && !other.scan)) {
-      same.scan = { gif, images, complete };
+    for (const same of items.filter((other) => other.file === item.file && (!other.scan || other === item))) {
+      same.scan = { gif, images, complete, delays };
       showFacts(same);
     }
-    item.scan = { gif, images, complete };
-    showFacts(item);
     showSummary();
   },
   unreadable({ id, message }) {
@@ -113,14 +108,60 @@ const handlers = {
     item.scan = { unreadable: message };
     showFacts(item);
   },
-  described: (message) => showInspection(message),
-  undescribed: (message) => showInspection(message),
+  described: (message) => inspection.show(message),
+  undescribed: (message) => inspection.show(message),
   progress: (message) => showProgress(message),
   merged: (message) => finishMerge(message),
   failed: (message) => failMerge(message),
+  thumbnail({ id, frame, bitmap }) {
+    const item = byId(id);
+    if (item) showThumbnail(item.row.querySelector('.strip'), frame, bitmap);
+    else bitmap.close();
+  },
+  'result-frame'({ request, bitmap, error }) {
+    const { resolve, reject } = frameRequests.get(request);
+    frameRequests.delete(request);
+    if (bitmap) resolve(bitmap);
+    else reject(new Error(error));
+  },
 };
 
+// Frames of the result the preview asks the worker for, by request number.
+const frameRequests = new Map();
+let frameRequestCount = 0;
+
+function resultFrame(id, frame) {
+  return new Promise((resolve, reject) => {
+    const request = ++frameRequestCount;
+    frameRequests.set(request, { resolve, reject });
+    worker.postMessage({ type: 'result-frame', request, id, frame });
+  });
+}
+
+// ---- Keeping the result in step ----
+
+// Every change to the list or the options comes here: a result made before
+// it no longer matches what the page shows, and can no longer be downloaded.
+function changed() {
+  edits += 1;
+  if (made && made.edits !== edits) markOutOfDate();
+}
+
+function markOutOfDate() {
+  output.classList.add('is-stale');
+  $('stale').hidden = false;
+  $('download-line').hidden = true;
+  download.removeAttribute('href');
+  preview.pause();
+  if (!merging) status.textContent = 'The result is out of date: Merge again.';
+}
+
+$('options').addEventListener('input', changed);
+rowsList.addEventListener('input', changed);
+
 // ---- Rows ----
+
+const isAnimation = (item) => item.scan?.images > 1;
 
 function showFacts(item) {
   const parts = [];
@@ -131,12 +172,61 @@ function showFacts(item) {
   if (!scan) parts.push('counting frames…');
   else if (scan.unreadable) parts.push(`cannot be read: ${scan.unreadable}`);
   else if (!scan.gif) parts.push('not a GIF file');
-  else parts.push(plural(scan.images, 'frame', 'frames') + (scan.complete ? '' : ', then cut short or damaged'));
+  else {
+    const duration = scan.images > 1 ? `, ${secondsText(scan.delays.reduce((sum, d) => sum + d, 0))}` : '';
+    parts.push(plural(scan.images, 'frame', 'frames') + duration + (scan.complete ? '' : ', then cut short or damaged'));
+  }
   item.row.querySelector('.facts').textContent = parts.join(' · ');
   // Frames are picked from an animation only; a field that holds a
   // selection stays in sight whatever the count says.
   const frames = item.row.querySelector('.frames');
-  item.row.querySelector('.row-frames').hidden = !(scan?.images > 1) && frames.value === '';
+  item.row.querySelector('.row-frames').hidden = !isAnimation(item) && frames.value === '';
+  showStrip(item);
+}
+
+// An animation's strip, once both its frame count and its size are known.
+function showStrip(item) {
+  const strip = item.row.querySelector('.strip');
+  if (!isAnimation(item) || !item.width || strip.childElementCount > 0) return;
+  item.row.classList.add('animated');
+  const frames = item.scan.images;
+  fillStrip(strip, {
+    label: item.label, frames, width: item.width, height: item.height,
+    pick: (frame) => pickFrame(item, frame),
+    draw: (width, height) => worker?.postMessage({ type: 'thumbnails', id: item.id, file: item.file, frames, width, height }),
+  });
+  showPicks(item);
+}
+
+const allFrames = () => $('all-frames').checked;
+
+// The frames a row gives: those its field picks, or with an empty field
+// the first, or all of them with All frames; null when the field picks
+// none of the file's frames.
+function rowFrames(item) {
+  const text = item.row.querySelector('.frames').value;
+  const images = item.scan?.images ?? 0;
+  if (text.trim() === '') return allFrames() ? Array.from({ length: images }, (_, i) => i) : [0];
+  return pickedFrames(text, images);
+}
+
+function showPicks(item) {
+  const strip = item.row.querySelector('.strip');
+  if (strip.childElementCount > 0) showPicked(strip, new Set(rowFrames(item) ?? []));
+}
+
+// A frame clicked in the strip: picked when it was not, left out when it
+// was, and the Frames field says which are picked.
+function pickFrame(item, frame) {
+  const picked = toggled(rowFrames(item) ?? [], frame);
+  if (picked.length === 0) {
+    announce(`Frame ${frame} is the only one ${item.label} gives; Remove leaves the file out.`);
+    return;
+  }
+  const field = item.row.querySelector('.frames');
+  field.value = selectionText(picked);
+  field.dispatchEvent(new Event('input', { bubbles: true }));
+  announce(`${item.label}: frames ${field.value}.`);
 }
 
 function showSummary() {
@@ -158,13 +248,15 @@ function showSummary() {
   $('clear').hidden = false;
 }
 
-function defaultDelayText() {
+// What an empty field of a row stands for: the delay for all, else 50, or
+// each frame's own where frames keep theirs (all frames, frames picked).
+function showPlaceholders(item) {
+  const frames = item.row.querySelector('.frames');
   const all = $('delay').value.trim();
-  if (all !== '') return all;
-  return $('all-frames').checked ? 'own' : '50';
+  const own = allFrames() || frames.value.trim() !== '';
+  item.row.querySelector('.delay').placeholder = all !== '' ? all : own ? 'own' : '50';
+  frames.placeholder = allFrames() ? 'all' : 'first';
 }
-
-const defaultFramesText = () => ($('all-frames').checked ? 'all' : 'first');
 
 // A row of `file`; `copy` numbers the rows of one File, from 1.
 function makeItem(file, copy = 1) {
@@ -188,10 +280,13 @@ function makeItem(file, copy = 1) {
   thumb.src = item.thumbUrl;
   const delay = row.querySelector('.delay');
   delay.setAttribute('aria-label', `Delay of ${name}, hundredths of a second (empty: the delay for all)`);
-  delay.placeholder = defaultDelayText();
   const frames = row.querySelector('.frames');
   frames.setAttribute('aria-label', `Frames of ${name} (empty: as the options say)`);
-  frames.placeholder = defaultFramesText();
+  frames.addEventListener('input', () => {
+    showPlaceholders(item);
+    showPicks(item);
+  });
+  showPlaceholders(item);
   const hint = row.querySelector('.frames-hint');
   hint.id = `frames-hint-${id}`;
   frames.setAttribute('aria-describedby', hint.id);
@@ -203,7 +298,7 @@ function makeItem(file, copy = 1) {
   row.querySelector('.up').addEventListener('click', () => move(item, -1));
   row.querySelector('.down').addEventListener('click', () => move(item, +1));
   row.querySelector('.duplicate').addEventListener('click', () => duplicate(item));
-  row.querySelector('.inspect').addEventListener('click', () => inspect(item));
+  row.querySelector('.inspect').addEventListener('click', () => inspection.open(item.file, item.label, item.row));
   row.querySelector('.remove').addEventListener('click', () => remove(item));
   row.querySelector('.messages').setAttribute('aria-label', `Messages about ${name}`);
   dragSource(item);
@@ -220,6 +315,11 @@ const yieldToPage = () => new Promise((resolve) => setTimeout(resolve, 0));
 let adding = Promise.resolve();
 
 async function addInSlices(files) {
+  // A request to add files first is answered.
+  if (status.dataset.needs === 'files') {
+    status.textContent = '';
+    delete status.dataset.needs;
+  }
   let at = 0;
   while (at < files.length) {
     const started = performance.now();
@@ -231,6 +331,7 @@ async function addInSlices(files) {
     items = items.concat(added);
     worker?.postMessage({ type: 'inspect', files: added.map(({ id, file }) => ({ id, file })) });
     showSummary();
+    changed();
     if (at < files.length) await yieldToPage();
   }
   announce(`${plural(files.length, 'file', 'files')} added; ${plural(items.length, 'file', 'files')} in the list.`);
@@ -257,6 +358,7 @@ function move(item, step) {
   else item.row.before(neighbour.row);
   items[at] = neighbour;
   items[to] = item;
+  changed();
   announce(`${name} moved to place ${to + 1} of ${items.length}.`);
 }
 
@@ -267,6 +369,7 @@ function remove(item) {
   item.row.remove();
   URL.revokeObjectURL(item.thumbUrl);
   showSummary();
+  changed();
   announce(`${item.label} removed; ${plural(items.length, 'file', 'files')} left.`);
   if (focused) {
     const next = items[at] ?? items[at - 1];
@@ -284,11 +387,13 @@ function duplicate(item) {
   twin.scan = item.scan;
   twin.width = item.width;
   twin.height = item.height;
+  showPlaceholders(twin);
   showFacts(twin);
   item.row.after(twin.row);
   items.splice(items.indexOf(item) + 1, 0, twin);
   if (!twin.scan) worker?.postMessage({ type: 'inspect', files: [{ id: twin.id, file: twin.file }] });
   showSummary();
+  changed();
   const frames = twin.row.querySelector('.frames');
   (frames.closest('[hidden]') ? twin.row.querySelector('.delay') : frames).focus();
   announce(`${item.file.name} added again as ${twin.label}, place ${items.indexOf(twin) + 1} of ${items.length}.`);
@@ -301,6 +406,7 @@ $('clear').addEventListener('click', () => {
   }
   items = [];
   showSummary();
+  changed();
   announce('Every file removed.');
   picker.focus();
 });
@@ -317,6 +423,8 @@ document.addEventListener('paste', (event) => {
   event.preventDefault();
   addFiles(files);
 });
+
+rowsList.addEventListener('keydown', stripKeys);
 
 // ---- Dragging: rows to reorder them, files from elsewhere to add them ----
 
@@ -364,6 +472,7 @@ function dragSource(item) {
     row[side](moving.row);
     items.splice(items.indexOf(moving), 1);
     items.splice(items.indexOf(item) + (side === 'before' ? 0 : 1), 0, moving);
+    changed();
     announce(`${moving.label} moved to place ${items.indexOf(moving) + 1} of ${items.length}.`);
   });
 }
@@ -405,72 +514,98 @@ for (const [field, name, value] of [
 for (const id of ['delay', 'all-frames']) {
   $(id).addEventListener('input', () => {
     for (const item of items) {
-      item.row.querySelector('.delay').placeholder = defaultDelayText();
-      item.row.querySelector('.frames').placeholder = defaultFramesText();
+      showPlaceholders(item);
+      showPicks(item);
     }
   });
 }
 
-class PageError extends Error {}
+/** What the page found wrong in its own fields before a merge: each problem
+ * with the row it is about (or none), all of them at once. */
+class Problems {
+  list = [];
 
-// A number field's value; empty gives `undefined`. The range is the
-// package's to check, so that it is worded as everywhere else.
-function numberIn(input, what) {
-  if (input.validity.badInput) throw new PageError(`${what} is not a number`);
-  const text = input.value.trim();
-  return text === '' ? undefined : Number(text);
+  // A number field's value, checked against its own range; empty gives
+  // `undefined`, or a problem when the field is `needed`.
+  number(input, what, item, needed = false) {
+    const text = input.value.trim();
+    const { badInput, rangeUnderflow, rangeOverflow, stepMismatch } = input.validity;
+    if (badInput || rangeUnderflow || rangeOverflow || stepMismatch) {
+      const whole = input.step === '' ? 'a whole number' : 'a number';
+      this.list.push({ text: `${what} must be ${whole} from ${input.min} to ${input.max}.`, item });
+      return undefined;
+    }
+    if (text === '' && needed) this.list.push({ text: `${what} is empty.`, item });
+    return text === '' ? undefined : Number(text);
+  }
 }
 
 /** The merge's options, as the package takes them. */
-function mergeOptions() {
+function mergeOptions(problems) {
   const options = {};
   const loop = checked('loop');
   if (loop === 'forever') options.loop = 0;
   if (loop === 'count') {
-    options.loop = numberIn($('loop-count'), 'The loop count');
-    if (options.loop === undefined) throw new PageError('The loop count is empty');
+    options.loop = problems.number($('loop-count'), 'The loop count', undefined, true);
   }
-  const delay = numberIn($('delay'), 'The delay for all');
+  const delay = problems.number($('delay'), 'The delay for all');
   if (delay !== undefined) options.delay = delay;
   if ($('disposal').value !== '') options.disposal = Number($('disposal').value);
   if (checked('transparency') === 'colour') options.transparent = $('colour').value;
-  options.allFrames = $('all-frames').checked;
+  options.allFrames = allFrames();
   const screen = checked('screen');
   if (screen === 'size') {
-    const width = numberIn($('screen-width'), 'The screen width');
-    const height = numberIn($('screen-height'), 'The screen height');
+    const width = problems.number($('screen-width'), 'The screen width', undefined, true);
+    const height = problems.number($('screen-height'), 'The screen height', undefined, true);
     options.screen = { width, height };
   } else {
     options.screen = screen;
   }
   options.sharePalette = $('share-palette').checked;
   options.bounce = $('bounce').checked;
-  const speed = numberIn($('speed'), 'The speed');
+  const speed = problems.number($('speed'), 'The speed');
   if (speed !== undefined) options.speed = speed;
+  // The frame engine's lossless optimisation, on by default, goes here once
+  // the package has it.
   return options;
+}
+
+/** The package's inputs, each row's selections in turn (a row with none is
+ * one input), with the row each comes from. */
+function mergeInputs(order, files, problems) {
+  const inputs = [];
+  const rows = [];
+  const selections = [];
+  for (const item of order) {
+    const delay = problems.number(item.row.querySelector('.delay'), `The delay of ${item.label}`, item);
+    const picked = selectionsOf(item.row.querySelector('.frames').value);
+    for (const frames of picked.length ? picked : [undefined]) {
+      inputs.push({ file: files.indexOf(item.file), name: item.file.name, frames, delay });
+      rows.push(item);
+      selections.push(frames);
+    }
+  }
+  return { inputs, rows, selections };
 }
 
 // ---- The merge ----
 
-function messageItem(kind, text) {
-  const li = document.createElement('li');
-  li.className = kind;
-  const label = document.createElement('span');
-  label.className = 'label';
-  label.textContent = kind === 'error' ? 'Error:' : 'Warning:';
-  const words = document.createElement('span');
-  words.className = 'text';
-  words.textContent = text;
-  li.append(label, words);
-  return li;
-}
-
-// A message goes next to the row it is about, or under the Merge button.
-function showMessage(kind, text, input) {
-  const item = input >= 0 ? merging?.order[input] : undefined;
+// A message goes next to the row it is about, or under the result's heading.
+function showMessage(kind, text, item) {
   const list = item && items.includes(item) ? item.row.querySelector('.messages') : messages;
   list.append(messageItem(kind, text));
   list.hidden = false;
+  if (list === messages) result.hidden = false;
+}
+
+// The package's message about an input of the merge, in the page's words,
+// next to the row the input comes from; returns the words.
+function showPackageMessage(kind, detail) {
+  const item = merging.rows[detail.input];
+  const row = item && { label: item.label, file: item.file.name, selection: merging.selections[detail.input] };
+  const text = pageWords(detail, row);
+  showMessage(kind, text, item);
+  return text;
 }
 
 function clearMessages() {
@@ -502,37 +637,35 @@ async function startMerge() {
   }
   if (items.length === 0) {
     status.textContent = 'Add at least one GIF file first.';
+    status.dataset.needs = 'files';
     picker.focus();
     return;
   }
-  let options;
   const order = items.slice();
   // Each File goes to the worker once; its rows name it by its place.
   const files = [...new Set(order.map((item) => item.file))];
-  let inputs;
-  try {
-    options = mergeOptions();
-    inputs = order.map((item) => ({
-      file: files.indexOf(item.file),
-      name: item.file.name,
-      frames: item.row.querySelector('.frames').value.trim() || undefined,
-      delay: numberIn(item.row.querySelector('.delay'), `The delay of ${item.label}`),
-    }));
-  } catch (error) {
-    if (!(error instanceof PageError)) throw error;
-    status.textContent = `${error.message}.`;
+  const problems = new Problems();
+  const options = mergeOptions(problems);
+  const { inputs, rows, selections } = mergeInputs(order, files, problems);
+  if (problems.list.length > 0) {
+    for (const { text, item } of problems.list) showMessage('error', text, item);
+    status.textContent = problems.list.length === 1 ? problems.list[0].text
+      : `${plural(problems.list.length, 'field needs', 'fields need')} another value, each said next to it.`;
     return;
   }
-  merging = { id: ++mergeCount, order, files: files.length };
+  merging = { id: ++mergeCount, edits, rows, selections, files: files.length };
+  preview.stop();
   output.hidden = true;
-  progress.max = files.length + order.length;
+  result.hidden = true;
+  $('to-result').hidden = true;
+  progress.max = files.length + inputs.length;
   progress.value = 0;
   setBusy(true);
   status.textContent = `Merging ${plural(order.length, 'file', 'files')}…`;
   worker.postMessage({ type: 'merge', id: merging.id, files, inputs, options });
 }
 
-// Progress comes once per file read and once per file merged; the page
+// Progress comes once per file read and once per input merged; the page
 // shows the latest once per frame drawn.
 let pendingProgress = null;
 function showProgress(message) {
@@ -551,195 +684,51 @@ function showProgress(message) {
 
 const millisecondsText = (ms) => `${ms < 10 ? ms.toFixed(1) : Math.round(ms)} ms`;
 
-function finishMerge({ id, blob, width, height, details, milliseconds, readMilliseconds, images }) {
+const loopText = (loop) => (loop === null ? 'plays once' : loop === 0 ? 'loops forever' : `loop count ${loop}`);
+
+function finishMerge({ id, blob, width, height, details, milliseconds, readMilliseconds, images, delays, loop }) {
   if (id !== merging?.id) return;
-  for (const detail of details) showMessage('warning', detail.message, detail.input);
-  if (resultUrl) URL.revokeObjectURL(resultUrl);
-  resultUrl = URL.createObjectURL(blob);
+  for (const detail of details) showPackageMessage('warning', detail);
+  if (made) URL.revokeObjectURL(made.url);
+  made = { edits: merging.edits, url: URL.createObjectURL(blob) };
   const time = millisecondsText(milliseconds);
+  const duration = secondsText(delays.reduce((sum, d) => sum + d, 0));
   facts.textContent =
-    `${plural(images, 'frame', 'frames')} · ${width} × ${height} px · ` +
+    `${plural(images, 'frame', 'frames')} · ${width} × ${height} px · ${duration}, ${loopText(loop)} · ` +
     `${bytesText(blob.size)} (${count.format(blob.size)} bytes) · ` +
     `merged in ${time}, after reading the files in ${millisecondsText(readMilliseconds)}`;
-  preview.src = resultUrl;
-  download.href = resultUrl;
+  download.href = made.url;
+  output.classList.remove('is-stale');
+  $('stale').hidden = true;
+  $('download-line').hidden = false;
   output.hidden = false;
+  result.hidden = false;
+  $('to-result').hidden = false;
   merging = null;
   setBusy(false);
   const warned = details.length ? `, with ${plural(details.length, 'warning', 'warnings')}` : '';
   status.textContent = `Merged ${plural(images, 'frame', 'frames')} in ${time}${warned}.`;
+  preview.show((frame) => resultFrame(id, frame), { width, height, delays, loop });
+  // A change made while it merged leaves it out of date from the start.
+  if (made.edits !== edits) markOutOfDate();
 }
 
-function failMerge({ id, message, input }) {
+function failMerge({ id, errors }) {
   if (id !== merging?.id) return;
-  showMessage('error', message, input);
+  const texts = errors.map((error) => showPackageMessage('error', error));
   merging = null;
   setBusy(false);
-  status.textContent = `The merge stopped: ${message}`;
+  status.textContent = errors.length === 1 ? `The merge stopped: ${texts[0]}`
+    : `The merge stopped: ${plural(errors.length, 'file', 'files')} cannot be merged as they are, each said next to it.`;
 }
 
 mergeButton.addEventListener('click', startMerge);
 
-// ---- What a file holds: the package's inspect(), in the worker ----
-
-const inspection = $('inspection');
-let inspecting = null; // { id, item: the row whose Inspect was pressed }
-let inspectCount = 0;
-
-const DISPOSALS = ['unspecified', 'leave', 'background', 'previous'];
-
-function element(tag, text, attributes = {}) {
-  const made = document.createElement(tag);
-  if (text !== undefined) made.textContent = text;
-  for (const [name, value] of Object.entries(attributes)) made.setAttribute(name, value);
-  return made;
-}
-
-const hundredths = (n) => `${Math.floor(n / 100)}.${String(n % 100).padStart(2, '0')} s`;
-const colours = (n) => plural(n, 'colour', 'colours');
-
-// How a frame's image data ends, in the words of `zoetrix --info`.
-function dataText(frame) {
-  const ends = {
-    'end-code': frame.complete ? 'complete' : 'damaged',
-    terminator: `ends before its end code, at byte ${frame.data_end_at - 1}`,
-    'end-of-input': `cut short at byte ${frame.data_end_at}, the end of the file`,
-    corrupt: 'corrupt',
-    'not-read': 'not read',
-  };
-  let text = ends[frame.data_end] ?? frame.data_end;
-  if (frame.bytes_after_end_code > 0) {
-    text += `, ${frame.bytes_after_end_code} bytes after its end code from byte ${frame.bytes_after_end_code_at}`;
-  }
-  return text;
-}
-
-// The columns after the frame's number: how its data ends first, since
-// that is what one looks for in a damaged file.
-const FRAME_COLUMNS = [
-  ['Image data', dataText],
-  ['Position', (f) => `${f.left}, ${f.top}`],
-  ['Size', (f) => `${f.width} × ${f.height}`],
-  ['Delay', (f) => (f.has_control ? hundredths(f.delay) : 'no control block')],
-  ['Disposal', (f) => (f.has_control ? `${f.disposal} (${DISPOSALS[f.disposal] ?? 'reserved'})` : '—')],
-  ['Transparency', (f) => {
-    if (f.transparent_index === null) return 'none';
-    return `index ${f.transparent_index}${f.transparent_colour ? ` (${f.transparent_colour})` : ''}`;
-  }],
-  ['Colour table', (f) => (f.local_table > 0 ? `local, ${colours(f.local_table)}` : 'global')],
-  ['Interlaced', (f) => (f.interlaced ? 'yes' : 'no')],
-  ['Code size', (f) => (f.code_size === null ? '—' : String(f.code_size))],
-  ['Compressed bytes', (f) => String(f.compressed_bytes)],
-  ['At byte', (f) => String(f.offset)],
-];
-
-function summaryOf(info) {
-  const facts = [['File', info.name], ['Size', `${count.format(info.size)} bytes`]];
-  if (info.version !== null) facts.push(['Version', `GIF${info.version}`]);
-  if (info.screen) {
-    const { width, height, global_table: global, background, aspect } = info.screen;
-    facts.push(['Screen', `${width} × ${height} px`]);
-    facts.push(['Global colour table', global > 0 ? colours(global) : 'none']);
-    facts.push(['Background colour', `index ${background}`]);
-    if (aspect !== 0) facts.push(['Aspect ratio byte', String(aspect)]);
-  }
-  if (info.screen) {
-    const loop = info.loop_count;
-    facts.push(['Loop count', loop === null ? 'none: plays once' : loop === 0 ? '0: loops for ever' : String(loop)]);
-  }
-  facts.push(['Frames', count.format(info.frames.length)]);
-  if (info.screen) {
-    const after = info.bytes_after_trailer;
-    facts.push(['Trailer', info.trailer ? `yes${after ? `, then ${plural(after, 'byte', 'bytes')}` : ''}` : 'none']);
-  }
-  facts.push(['Damaged', info.damaged ? 'yes' : 'no']);
-  for (const comment of info.comments) {
-    facts.push([`Comment at byte ${comment.offset}`, comment.text]);
-  }
-  for (const extension of info.extensions) {
-    const kind = { application: 'Application', 'plain-text': 'Plain text' }[extension.kind] ??
-      `Unknown (label 0x${extension.label.toString(16).toUpperCase().padStart(2, '0')})`;
-    facts.push([`${kind} extension at byte ${extension.offset}`,
-      `${extension.identifier ? `"${extension.identifier}", ` : ''}${plural(extension.bytes, 'byte', 'bytes')}, before frame ${extension.before_frame}`]);
-  }
-  const list = element('dl', undefined, { class: 'inspection-summary' });
-  for (const [term, value] of facts) list.append(element('dt', term), element('dd', value));
-  return list;
-}
-
-function framesTable(info) {
-  const table = element('table', undefined, { class: 'frames-table' });
-  table.append(element('caption', `The ${plural(info.frames.length, 'frame', 'frames')} of ${info.name}`));
-  const head = element('tr');
-  head.append(element('th', 'Frame', { scope: 'col' }));
-  for (const [title] of FRAME_COLUMNS) head.append(element('th', title, { scope: 'col' }));
-  const body = element('tbody');
-  for (const frame of info.frames) {
-    const row = element('tr', undefined, frame.complete ? {} : { class: 'incomplete' });
-    row.append(element('th', `#${frame.index}`, { scope: 'row' }));
-    for (const [, cell] of FRAME_COLUMNS) row.append(element('td', cell(frame)));
-    body.append(row);
-  }
-  table.append(element('thead'), body);
-  table.tHead.append(head);
-  // A wide table scrolls on its own, by keyboard too.
-  const scroller = element('div', undefined, { class: 'table-scroll', tabindex: '0', role: 'region' });
-  scroller.setAttribute('aria-label', `Frames of ${info.name}, scrolls sideways`);
-  scroller.append(table);
-  return scroller;
-}
-
-function problemsList(info) {
-  const heading = element('h3', info.problems.length ? 'Problems' : 'No problems found');
-  if (!info.problems.length) return [heading];
-  const list = element('ul', undefined, { class: 'problems', 'aria-label': `Problems in ${info.name}` });
-  for (const problem of info.problems) {
-    const item = messageItem(problem.damage ? 'error' : 'warning', problem.message);
-    item.querySelector('.label').textContent = problem.damage ? 'Damage:' : 'Note:';
-    list.append(item);
-  }
-  return [heading, list];
-}
-
-function inspect(item) {
-  const id = ++inspectCount;
-  inspecting = { id, item };
-  $('inspection-heading').textContent = `What ${item.label} holds`;
-  $('inspection-note').textContent =
-    `What zoetrix --info ${item.file.name} says, read in this page without decoding a pixel.`;
-  // The page behind a modal dialog is inert, its announcer too: the
-  // dialog says itself how the reading goes.
-  $('inspection-status').textContent = `Reading ${item.file.name}…`;
-  $('inspection-body').replaceChildren();
-  if (!inspection.open) inspection.showModal();
-  $('inspection-close').focus();
-  if (!worker) {
-    $('inspection-status').textContent = $('engine').textContent;
-    return;
-  }
-  worker.postMessage({ type: 'describe', id, file: item.file, name: item.file.name });
-}
-
-function showInspection({ id, info, message }) {
-  if (id !== inspecting?.id || !inspection.open) return;
-  if (!info) {
-    $('inspection-status').textContent = `It could not be read: ${message}`;
-    return;
-  }
-  $('inspection-body').replaceChildren(summaryOf(info), ...problemsList(info),
-    ...(info.frames.length ? [framesTable(info)] : []));
-  $('inspection-status').textContent = `${plural(info.frames.length, 'frame', 'frames')}, ` +
-    (info.damaged ? `damaged: ${plural(info.problems.filter((p) => p.damage).length, 'problem', 'problems')}.` : 'not damaged.');
-}
-
-inspection.addEventListener('close', () => {
-  const item = inspecting?.item;
-  inspecting = null;
-  // The focus goes back where it came from, or to the list if that row is gone.
-  if (item && items.includes(item)) item.row.querySelector('.inspect').focus();
-  else picker.focus();
+// The first stop of the keyboard leads straight to Merge.
+$('skip').addEventListener('click', (event) => {
+  event.preventDefault();
+  mergeButton.focus();
 });
-$('inspection-close').addEventListener('click', () => inspection.close());
 
 // ---- The download's name ----
 

@@ -3,8 +3,9 @@
 // 127.0.0.1, the native program to compare with, and readers of the page.
 
 import { spawnSync } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
 import { dirname, extname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
@@ -68,12 +69,14 @@ export async function serve(root) {
  * ('http'), noting every request the context makes. `check()` then asserts
  * that none went anywhere but to the page itself and to its own blob: URLs.
  */
-export async function openPage(browser, origin, { init } = {}) {
+export async function openPage(browser, origin, { init, viewport, colorScheme = 'light' } = {}) {
   const server = origin === 'http' ? await serve(dirname(pagePath)) : null;
   const url = server ? server.url : pathToFileURL(pagePath).href;
   // Tall enough that a dozen rows fit: dragging one onto another needs both
   // in sight.
-  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 2000 } });
+  const context = await browser.newContext({
+    acceptDownloads: true, viewport: viewport ?? { width: 1280, height: 2000 }, colorScheme,
+  });
   const requests = [];
   context.on('request', (request) => requests.push(request.url()));
   const page = await context.newPage();
@@ -140,11 +143,10 @@ export async function downloadResult(page, press = () => page.getByRole('link', 
   return { name: download.suggestedFilename(), gif: new Uint8Array(readFileSync(await download.path())) };
 }
 
-/** The preview as Chromium's own decoder reads it: frame count and size. */
+/** The result as Chromium's own decoder reads it: frame count and size. */
 export const decodePreview = (page) =>
   page.evaluate(async () => {
-    const preview = document.getElementById('preview');
-    const response = await fetch(preview.src);
+    const response = await fetch(document.getElementById('download').href);
     const decoder = new ImageDecoder({ data: response.body, type: 'image/gif' });
     await decoder.completed;
     const frames = decoder.tracks.selectedTrack.frameCount;
@@ -154,3 +156,27 @@ export const decodePreview = (page) =>
     decoder.close();
     return { frames, size };
   });
+
+/** A folder of small inputs: anim.gif (docs/demo.gif: twelve frames of 96 ×
+ * 96 at 0.08 s), frame01.gif to frame03.gif (stills of the same size) and
+ * notes.gif (no GIF); `remove()` takes it away. */
+export function smallFiles() {
+  const dir = mkdtempSync(join(tmpdir(), 'zoetrix-web-small-'));
+  copyFileSync(join(sourceDir, 'docs/demo.gif'), join(dir, 'anim.gif'));
+  for (const name of ['frame01.gif', 'frame02.gif', 'frame03.gif']) copyFileSync(join(framesDir, name), join(dir, name));
+  writeFileSync(join(dir, 'notes.gif'), 'These are notes, not a picture.\n');
+  return { dir, path: (name) => join(dir, name), remove: () => rmSync(dir, { recursive: true, force: true }) };
+}
+
+/** Presses Merge and waits until the merge has ended, well or not. */
+export async function mergeOnPage(page) {
+  await page.getByRole('button', { name: 'Merge', exact: true }).click();
+  await page.waitForFunction(() => /^(Merged|The merge stopped)/.test(document.getElementById('status').textContent));
+}
+
+/** Waits until every strip of frames is drawn: no picture left empty. */
+export const stripsDrawn = (page) =>
+  page.waitForFunction(() => [...document.querySelectorAll('.strip canvas')].every((canvas) => {
+    const { data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+    return data.some((byte) => byte !== 0);
+  }));

@@ -1,8 +1,9 @@
 // The page in Chromium, opened from disk and from a server: files added
 // through the picker, reordered, options set, merged and downloaded; the
 // download must be byte for byte what the zoetrix program makes of the same
-// files and options, and every message the program's own words, next to
-// the row it is about.
+// files and options (the page loops forever unless told otherwise, as -l0
+// does), and every message the program's facts in the page's own words,
+// next to the row it is about.
 
 import assert from 'node:assert/strict';
 import { copyFileSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
@@ -114,45 +115,60 @@ for (const origin of ['file', 'http']) {
   });
 }
 
-describe('messages: the program\'s words, next to the row they are about', () => {
+describe('messages: in the page\'s words, every one at once, next to the row it is about', () => {
   const dir = mkdtempSync(join(tmpdir(), 'zoetrix-web-'));
   after(() => rmSync(dir, { recursive: true, force: true }));
   for (const name of ['frame01.gif', 'frame02.gif']) copyFileSync(framePath(name), join(dir, name));
   // docs/demo.gif holds twelve images; late-cut.gif stops inside its image
-  // data. Each case names its files in the order the page lists them.
+  // data; wide.gif is wider than the others' screen. Each case names its
+  // files in the order the page lists them.
   copyFileSync(join(sourceDir, 'docs/demo.gif'), join(dir, 'demo.gif'));
   writeFileSync(join(dir, 'late-cut.gif'), readFileSync(framePath('frame03.gif')).subarray(0, 700));
   writeFileSync(join(dir, 'notes.gif'), 'These are notes, not a picture.\n');
+  writeFileSync(join(dir, 'wide.gif'), gifFrame(200, 50, 1));
+  writeFileSync(join(dir, 'zz-notes.gif'), 'More notes.\n');
 
   const cases = [
     {
-      what: 'an input with several images: only its first is merged, with a warning',
+      what: 'an input with several images: only its first is merged; the hint names All frames',
       files: ['demo.gif', 'frame01.gif'],
-      facts: { 'demo.gif': / · 12 frames$/ },
-      rows: ['demo.gif'],
+      facts: { 'demo.gif': / · 12 frames, 0\.96 s$/ },
+      shown: [['demo.gif', 'demo.gif holds more than one image; only its first image is merged (choose All frames to merge them all)']],
     },
     {
       what: 'with all frames, the same input merges whole and without a warning',
       files: ['demo.gif', 'frame01.gif', 'frame02.gif'],
       allFrames: true,
-      rows: [],
+      shown: [],
+    },
+    {
+      what: 'a frame wider than the screen: the hint names Screen: fit every frame',
+      files: ['frame01.gif', 'wide.gif'],
+      shown: [['wide.gif', 'Frame of wide.gif is 200x50 at 0,0 and reaches outside the 96x96 screen; viewers cut it off (choose Screen: fit every frame to make room)']],
     },
     {
       what: 'image data cut short stops the merge at that file',
       files: ['frame01.gif', 'frame02.gif', 'late-cut.gif'],
       facts: { 'late-cut.gif': / · 1 frame, then cut short or damaged$/ },
-      rows: ['late-cut.gif'],
+      shown: [['late-cut.gif', 'late-cut.gif: EOF in data stream']],
       fails: true,
     },
     {
       what: 'a file that is no GIF stops the merge at that file',
       files: ['frame01.gif', 'notes.gif'],
       facts: { 'notes.gif': /the browser cannot show it · .* · not a GIF file$/ },
-      rows: ['notes.gif'],
+      shown: [['notes.gif', 'notes.gif is not a GIF file']],
+      fails: true,
+    },
+    {
+      what: 'every file that stops the merge is named at one press, next to its row',
+      files: ['frame01.gif', 'late-cut.gif', 'notes.gif', 'wide.gif', 'zz-notes.gif'],
+      shown: [['late-cut.gif', 'late-cut.gif: EOF in data stream'], ['notes.gif', 'notes.gif is not a GIF file'],
+        ['zz-notes.gif', 'zz-notes.gif is not a GIF file']],
       fails: true,
     },
   ];
-  for (const { what, files, allFrames, facts = {}, rows, fails } of cases) {
+  for (const { what, files, allFrames, facts = {}, shown: expected, fails } of cases) {
     test(what, async () => {
       const session = await openPage(browser, 'file');
       const { page } = session;
@@ -170,16 +186,20 @@ describe('messages: the program\'s words, next to the row they are about', () =>
         await page.getByRole('button', { name: 'Merge', exact: true }).click();
         await page.waitForFunction(() =>
           /^(Merged|The merge stopped)/.test(document.getElementById('status').textContent));
-        const native = zoetrix(['-q', ...(allFrames ? ['-a'] : []), ...files], dir);
+        const native = zoetrix(['-q', '-l0', ...(allFrames ? ['-a'] : []), ...files], dir);
         assert.equal(native.status, fails ? 1 : 0);
         const shown = await shownMessages(page);
-        assert.deepEqual(shown.map((m) => m.text), native.messages);
-        assert.deepEqual(shown.map((m) => m.row), rows);
-        assert.deepEqual(shown.map((m) => m.kind), rows.map(() => (fails ? 'error' : 'warning')));
+        assert.deepEqual(shown.map((m) => [m.row, m.text]), expected);
+        assert.deepEqual(shown.map((m) => m.kind), expected.map(() => (fails ? 'error' : 'warning')));
         if (fails) {
+          // The program stops at the first; the page names the others too.
+          assert.deepEqual(native.messages, [expected[0][1]]);
           assert.equal(await page.locator('#output').isHidden(), true);
-          assert.equal(await page.locator('#status').textContent(), `The merge stopped: ${native.messages[0]}`);
+          assert.equal(await page.locator('#status').textContent(), expected.length === 1
+            ? `The merge stopped: ${expected[0][1]}`
+            : `The merge stopped: ${expected.length} files cannot be merged as they are, each said next to it.`);
         } else {
+          assert.equal(native.messages.length, expected.length);
           assert.deepEqual((await downloadResult(page)).gif, native.gif);
         }
         assert.deepEqual(session.foreignRequests(), []);
@@ -188,6 +208,28 @@ describe('messages: the program\'s words, next to the row they are about', () =>
       }
     });
   }
+
+  test('the page\'s own fields: every value out of range named at once, next to its row; files asked for until added', async () => {
+    const session = await openPage(browser, 'file');
+    const { page } = session;
+    try {
+      await page.getByRole('button', { name: 'Merge', exact: true }).click();
+      assert.equal(await page.locator('#status').textContent(), 'Add at least one GIF file first.');
+      await page.getByLabel('Add GIF files').setInputFiles(['frame01.gif', 'frame02.gif'].map((name) => join(dir, name)));
+      await rowCount(page, 2);
+      assert.equal(await page.locator('#status').textContent(), '');
+      await page.getByLabel(/^Delay of frame02\.gif/).fill('70000');
+      await page.getByLabel('Speed').fill('5000');
+      await page.getByRole('button', { name: 'Merge', exact: true }).click();
+      assert.deepEqual((await shownMessages(page)).map((m) => [m.row, m.kind, m.text]), [
+        ['frame02.gif', 'error', 'The delay of frame02.gif must be a whole number from 0 to 65535.'],
+        [null, 'error', 'The speed must be a number from 0.001 to 1000.'],
+      ]);
+      assert.equal(await page.locator('#status').textContent(), '2 fields need another value, each said next to it.');
+    } finally {
+      await session.close();
+    }
+  });
 });
 
 describe('frames picked from an animation, and what a file holds', () => {
@@ -239,17 +281,20 @@ describe('frames picked from an animation, and what a file holds', () => {
         await page.getByRole('button', { name: 'Merge', exact: true }).click();
         await page.waitForFunction(() => /^Merged/.test(document.getElementById('status').textContent));
 
-        const native = zoetrix(['-q', '-10', 'anim.gif#0-1', '-50', `anim.gif#${frames}`, 'frame01.gif',
+        const native = zoetrix(['-q', '-l0', '-10', 'anim.gif#0-1', '-50', `anim.gif#${frames}`, 'frame01.gif',
           '--bounce', '--speed=0.3', ...args], dir);
         assert.equal(native.status, 0);
         assert.deepEqual((await downloadResult(page)).gif, native.gif, frames);
+        // The program's warnings, where the page names its Speed field.
+        const words = native.messages.map((m) => m.replace(' at --speed=0.3: ', ' at Speed 0.3: '));
+        assert.ok(words.every((m, i) => m !== native.messages[i]));
         // Each warning stands next to its row: anim.gif's at 50 is the
         // second row's, frame01.gif's the third's, the others the first's.
         const place = (text) =>
           (/^Delay of anim\.gif#\d+ [^:]*: 50 /.test(text) ? 2 : /^Delay of frame01\.gif /.test(text) ? 3 : 1);
-        assert.deepEqual(new Set(native.messages.map(place)), new Set([1, 2, 3]));
+        assert.deepEqual(new Set(words.map(place)), new Set([1, 2, 3]));
         const shown = await shownMessages(page);
-        assert.deepEqual(shown.map((m) => m.text), [1, 2, 3].flatMap((p) => native.messages.filter((m) => place(m) === p)));
+        assert.deepEqual(shown.map((m) => m.text), [1, 2, 3].flatMap((p) => words.filter((m) => place(m) === p)));
         assert.deepEqual(shown.map((m) => m.place), shown.map((m) => place(m.text)));
       }
       assert.deepEqual(session.foreignRequests(), []);
@@ -259,24 +304,32 @@ describe('frames picked from an animation, and what a file holds', () => {
     }
   });
 
-  test('a selection the file cannot give stops the merge, in the program\'s words, next to its row', async () => {
+  test('selections the file cannot give stop the merge, all named at once in the page\'s words, next to their rows', async () => {
     const session = await openPage(browser, 'file');
     const { page } = session;
+    const outOfRange = 'Frames "12-14" of anim.gif pick frames that anim.gif does not have: it has 12 frames, 0 to 11 (-1 is the last)';
+    const noSelection = 'Frames "2-x" of anim.gif (2) select no frames; write N (frame N, counted from 0), ' +
+      'N-M (N to M, backwards when M is less), N- (N to the last) or -N (counted from the end: -1 is the last), ' +
+      'several separated by commas, or click the frames to pick them';
     try {
       await twoRowsOfAnim(page);
       const cases = [
-        { place: 1, frames: '12-14', args: ['anim.gif#12-14', 'anim.gif', 'frame01.gif'] },
-        { place: 2, frames: '2-x', args: ['anim.gif', 'anim.gif#2-x', 'frame01.gif'] },
+        { frames: ['12-14', ''], args: ['anim.gif#12-14', 'anim.gif', 'frame01.gif'], shown: [[1, outOfRange]] },
+        { frames: ['', '2-x'], args: ['anim.gif', 'anim.gif#2-x', 'frame01.gif'], shown: [[2, noSelection]] },
+        { frames: ['12-14', '0, 2-x'], args: ['anim.gif#12-14', 'anim.gif#0', 'anim.gif#2-x', 'frame01.gif'],
+          shown: [[1, outOfRange], [2, noSelection]] },
       ];
-      for (const { place, frames, args } of cases) {
-        for (const p of [1, 2]) await row(page, p).locator('.frames').fill(p === place ? frames : '');
+      for (const { frames, args, shown } of cases) {
+        for (const [p, text] of frames.entries()) await row(page, p + 1).locator('.frames').fill(text);
         await page.getByRole('button', { name: 'Merge', exact: true }).click();
         await page.waitForFunction(() => /^The merge stopped/.test(document.getElementById('status').textContent));
+        // The program stops at the first, in its own words.
         const native = zoetrix(['-q', ...args], dir);
         assert.equal(native.status, 1);
         assert.equal(native.messages.length, 1);
+        assert.match(native.messages[0], /#/);
         assert.deepEqual(await shownMessages(page),
-          [{ row: 'anim.gif', place, kind: 'error', text: native.messages[0] }], frames);
+          shown.map(([place, text]) => ({ row: 'anim.gif', place, kind: 'error', text })), frames.join(' / '));
       }
     } finally {
       await session.close();
@@ -365,7 +418,7 @@ test('files dropped on the page or pasted are added, in name order', async () =>
     assert.deepEqual(await rowNames(page), ['frame09.gif', 'frame10.gif', 'frame02.gif']);
     await page.getByRole('button', { name: 'Merge', exact: true }).click();
     const result = await downloadResult(page);
-    assert.deepEqual(result.gif, zoetrix(['-q', 'frame09.gif', 'frame10.gif', 'frame02.gif'], framesDir).gif);
+    assert.deepEqual(result.gif, zoetrix(['-q', '-l0', 'frame09.gif', 'frame10.gif', 'frame02.gif'], framesDir).gif);
   } finally {
     await session.close();
   }
@@ -417,9 +470,10 @@ test('keyboard alone: add, reorder, set options, merge and download, the focus a
     await tabTo('the delay of frame02.gif', (f) => f.name.startsWith('Delay of frame02.gif'));
     await page.keyboard.type('30');
 
-    await tabTo('the loop choices', (f) => f.name === 'Play once');
+    // Loop forever is chosen at first; the arrow key moves to Play once.
+    await tabTo('the loop choices', (f) => f.name === 'Loop forever');
     await page.keyboard.press('ArrowRight');
-    assert.equal(await page.getByLabel('Loop forever').isChecked(), true);
+    assert.equal(await page.getByLabel('Play once').isChecked(), true);
     await tabTo('the delay for all', (f) => f.id === 'delay');
     await page.keyboard.type('20');
     await tabTo('Merge', (f) => f.id === 'merge');
@@ -432,7 +486,7 @@ test('keyboard alone: add, reorder, set options, merge and download, the focus a
     await tabTo('the download', (f) => f.name.startsWith('Download'));
     const result = await downloadResult(page, () => page.keyboard.press('Enter'));
     assert.equal(result.name, 'keys.gif');
-    const native = zoetrix(['-q', '-l0', ...withDelays(order, { 'frame02.gif': 30 }, 20)], framesDir);
+    const native = zoetrix(['-q', ...withDelays(order, { 'frame02.gif': 30 }, 20)], framesDir);
     assert.deepEqual(result.gif, native.gif);
     assert.deepEqual(stops.filter((stop) => !stop.ring), []);
   } finally {
@@ -491,7 +545,7 @@ test('300 large frames: progress shows and no long task blocks the page', async 
     // would weigh on its thread with 300 rows.
     await page.waitForFunction(() => /^Merged /.test(document.getElementById('status').textContent),
       null, { timeout: 120_000 });
-    await page.evaluate(() => document.getElementById('preview').decode());
+    await page.waitForFunction(() => 'frame' in document.getElementById('preview').dataset);
     const { started, ended, longTasks, progressTexts } = await page.evaluate(() => ({
       started: window.mergeStarted,
       ended: performance.now(),
