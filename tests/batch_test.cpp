@@ -34,7 +34,7 @@ const std::vector<fixture::Rgb> kLight = fixture::palette({{255, 255, 255}, {170
 
 Bytes icc_profile() {
   Bytes profile;
-  for (int i = 0; i < 600; ++i)
+  for (int i = 0; i < 300; ++i)
     profile.push_back(static_cast<char>(i * 7 % 256));
   return fixture::application("ICCRGBG1012", profile);
 }
@@ -154,6 +154,34 @@ TEST(Batch, LeavesAFileCutInsideABlockAsItWas) {
   EXPECT_EQ(fixture::read_file(file), cut);
 }
 
+// Every prefix of the file, rewritten with options that change control
+// blocks and hold blocks back: a run either succeeds with a file giflib
+// decodes, or fails and leaves the file as it was.
+TEST(Batch, EveryPrefixIsRewrittenWholeOrLeftAsItWas) {
+  fixture::TempDir dir;
+  const Bytes whole = file_with({});
+  int rewritten = 0;
+  for (std::size_t n = 0; n <= whole.size(); ++n) {
+    SCOPED_TRACE("cut to " + std::to_string(n) + " bytes");
+    const Bytes cut = whole.substr(0, n);
+    const std::string file = dir.write("cut.gif", cut);
+    const auto r = fixture::zoetrix({"-q", "-b", "-10", "-170,170,170", file});
+    ASSERT_FALSE(r.timed_out);
+    if (r.status == 0) {
+      const fixture::DecodedGif decoded = fixture::decode_gif(fixture::read_file(file));
+      EXPECT_TRUE(decoded.ok) << decoded.error;
+      ++rewritten;
+    } else {
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_TRUE(r.err.ends_with(fixture::line_of(Kind::LeftAsItWas, file) + "\n")) << r.err;
+      EXPECT_TRUE(fixture::read_file(file) == cut);
+    }
+  }
+  // Cut right after each of the three images, the file gets its trailer.
+  EXPECT_GE(rewritten, 4);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"cut.gif"});
+}
+
 // Run as root on another user's file, -b and -o leave it that user's, with
 // its group and mode.
 TEST(Batch, KeepsOwnerAndGroup) {
@@ -194,9 +222,8 @@ TEST(Batch, LeavesAFileWithSeveralLinksAsItWas) {
   EXPECT_EQ(r.status, 1);
   zoetrix::Message refusal(Kind::CannotRewrite, linked);
   refusal.detail =
-      "it has 2 hard links, and replacing it would leave the others with the old "
-      "file; to change them all, rewrite a copy and write it back: cp " +
-      linked + " copy.gif, zoetrix -b ... copy.gif, cat copy.gif > " + linked;
+      "it has 2 hard links, and replacing it would leave the others with the old file; to change "
+      "them all, rewrite a copy and write its bytes back over this file";
   EXPECT_EQ(r.err, zoetrix::wording(refusal) + fixture::line_of(Kind::LeftAsItWas, linked) + "\n");
   EXPECT_EQ(fixture::read_file(linked), original);
   EXPECT_EQ(fs::hard_link_count(linked), 2u);

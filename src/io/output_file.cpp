@@ -93,9 +93,8 @@ void OutputFile::open_to_rewrite(const OutputPath& path) {
   } else if (path.links > 1) {
     refusal.detail = format(
         "it has %llu hard links, and replacing it would leave the others with the old file; to "
-        "change them all, rewrite a copy and write it back: cp %s copy.gif, zoetrix -b ... "
-        "copy.gif, cat copy.gif > %s",
-        static_cast<unsigned long long>(path.links), name_.c_str(), name_.c_str());
+        "change them all, rewrite a copy and write its bytes back over this file",
+        static_cast<unsigned long long>(path.links));
   } else if (!open_temporary(path, error)) {
     refusal.detail = format(
         "its directory cannot hold a temporary file (%s), and writing the file in place would "
