@@ -31,16 +31,17 @@ using Lines = std::vector<std::string>;
 const std::vector<fixture::Rgb> kGreys =
     fixture::palette({{0, 0, 0}, {85, 85, 85}, {170, 170, 170}}, 1);
 
-// Six frames on an 8x6 screen that loops 4 times: 0 and 1 cover the screen
-// (1 marks index 3 transparent), 2 covers a part of it, 3 has no control
-// block, 4 is disposed to the background, 5 covers a corner and is
-// disposed to what was there before. Their delays: 10, 20, 30, none, 50, 60.
-Bytes six_frames() {
+// Six frames on an 8x6 screen that loops 4 times (or as `loop` says): 0
+// and 1 cover the screen (1 marks index 3 transparent), 2 covers a part of
+// it, 3 has no control block, 4 is disposed to the background, 5 covers a
+// corner and is disposed to what was there before. Their delays: 10, 20,
+// 30, none, 50, 60.
+Bytes six_frames(const Bytes& loop = fixture::loop_block(4)) {
   using fixture::graphic_control;
   using fixture::image;
   return fixture::animation(
       8, 6, kGreys,
-      {{fixture::loop_block(4) + graphic_control(0x04, 10, 0), image(0, 0, 8, 6, 1)},
+      {{loop + graphic_control(0x04, 10, 0), image(0, 0, 8, 6, 1)},
        {graphic_control(0x05, 20, 3), image(0, 0, 8, 6, 2)},
        {fixture::comment("part") + graphic_control(0x04, 30, 0), image(2, 1, 4, 3, 3)},
        {"", image(0, 0, 8, 6, 4)},
@@ -372,11 +373,12 @@ TEST_F(Editing, BadSpeedsAreRefused) {
 }
 
 // -b rewrites each file into itself with the options before it, every frame
-// kept, as -a merges it alone; nothing else in the directory changes.
+// and every other block kept (the loop block replaced where it stands, or
+// added in front of the first image); nothing else in the directory changes.
 TEST_F(Editing, BatchRewritesEachFile) {
-  std::vector<Bytes> expected;
-  for (const std::string& file : {anim_, a_, b_})
-    expected.push_back(fixture::zoetrix({"-q", "-a", "-l0", file}).out);
+  const std::vector<Bytes> expected = {
+      six_frames(fixture::loop_block(0)), fixture::zoetrix({"-q", "-a", "-l0", a_}).out,
+      fixture::kB.substr(0, 31) + fixture::loop_block(0) + fixture::kB.substr(31)};
   const auto r = fixture::zoetrix({"-b", "-l0", anim_, a_, b_});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
@@ -417,7 +419,8 @@ TEST_F(Editing, BatchLeavesAFailingFileAsItWas) {
   const Bytes cut_bytes = fixture::kA.substr(0, 31);
   const std::string cut = dir_.write("cut.gif", cut_bytes);
   const Bytes rewritten_a = fixture::zoetrix({"-q", "-a", "-10", a_}).out;
-  const Bytes rewritten_b = fixture::zoetrix({"-q", "-a", "-10", b_}).out;
+  const Bytes rewritten_b =
+      fixture::kB.substr(0, 31) + fixture::graphic_control(0, 10, 0) + fixture::kB.substr(31);
   const auto r = fixture::zoetrix({"-b", "-10", a_, cut, b_});
   EXPECT_EQ(r.status, 1);
   zoetrix::Message data_cut(Kind::DataCutShort, cut);
@@ -474,14 +477,17 @@ TEST_F(Editing, BatchOfStandardInputGoesToStandardOutput) {
   const fixture::RunOptions from_anim{.stdin_from = anim_};
   const auto r = run({"-b", "-l0", "-"}, from_anim);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(r.out == run({"-a", "-l0", "-"}, from_anim).out);
+  EXPECT_TRUE(r.out == six_frames(fixture::loop_block(0)));
 }
 
-// -b replaces what a link leads to and keeps the link.
+// -b replaces what a link leads to, as it replaces a file, and keeps the
+// link.
 TEST_F(Editing, BatchFollowsLinks) {
   const std::string link = dir_.path() + "/link.gif";
   fs::create_symlink("anim.gif", link);
-  const Bytes expected = run({"-a", "-10", anim_}).out;
+  const std::string plain = dir_.write("plain.gif", anim_bytes_);
+  ASSERT_EQ(run({"-b", "-10", plain}).status, 0);
+  const Bytes expected = fixture::read_file(plain);
   const auto r = run({"-b", "-10", link});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(fs::is_symlink(link));

@@ -9,7 +9,8 @@
 namespace zoetrix {
 
 // Rewrites every file of `plan` into itself with the options before it,
-// keeping all its frames; standard input is written to `out`. A file that
+// keeping every block it holds (see merge/rewrite.h); standard input is
+// written to `out`. A file that
 // fails is left as it was and named on `err`, and the others go on. Returns
 // the exit status: 1 when any failed.
 int rewrite_files(Plan& plan, Writer& out, Writer& err, const OutputTarget& target,

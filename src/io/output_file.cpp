@@ -80,7 +80,8 @@ bool OutputFile::open_temporary(const OutputPath& path, int& error) {
 }
 
 // A file rewritten into itself is always replaced whole: it is read while
-// its new bytes are written.
+// its new bytes are written. A file with several hard links is left alone,
+// since replacing one of its names would part it from the others.
 void OutputFile::open_to_rewrite(const OutputPath& path) {
   Message refusal{MessageKind::CannotRewrite, name_};
   int error = 0;
@@ -89,6 +90,11 @@ void OutputFile::open_to_rewrite(const OutputPath& path) {
         path.kind == OutputPath::Kind::Missing ? "it no longer exists" : "it is not a regular file";
   } else if (!path.writable) {
     refusal.detail = format("it cannot be written to (%s)", error_words(EACCES).c_str());
+  } else if (path.links > 1) {
+    refusal.detail = format(
+        "it has %llu hard links, and replacing it would leave the others with the old file; to "
+        "change them all, rewrite a copy and write its bytes back over this file",
+        static_cast<unsigned long long>(path.links));
   } else if (!open_temporary(path, error)) {
     refusal.detail = format(
         "its directory cannot hold a temporary file (%s), and writing the file in place would "

@@ -24,8 +24,9 @@ namespace zoetrix {
 class OutputFile {
  public:
   // What the file is for: the output named with -o, or an input that is
-  // rewritten into itself (-b), which must be a regular file, may not be
-  // written in place, and whose refusals say so.
+  // rewritten into itself (-b), which must be a regular file with one name
+  // (no other hard link), may not be written in place, and whose refusals
+  // say so.
   enum class Use { Output, Rewrite };
 
   // Opens FILE `name` for writing, the files `inputs` being what the run

@@ -53,7 +53,8 @@ const ColourTable& table_drawn_with(const Image& image, const Screen& screen,
   return output.global_table;
 }
 
-// A frame that reaches outside the logical screen is cut off by viewers.
+}  // namespace
+
 void warn_if_outside_screen(const Image& image, const OutputState& output, WarningSink& warnings) {
   if (image.left() + image.width() <= output.screen.width &&
       image.top() + image.height() <= output.screen.height) {
@@ -64,6 +65,8 @@ void warn_if_outside_screen(const Image& image, const OutputState& output, Warni
                     image.top(),   output.screen.width, output.screen.height};
   warnings.warn(message);
 }
+
+namespace {
 
 // The graphic control block a frame gets, if any. A transparent colour asked
 // for is matched in the table the frame is drawn with; without one, the
@@ -104,9 +107,8 @@ std::optional<int> loop_count(const FrameSettings& settings, const ImageExtensio
   return options.loop_count_found ? options.loop_count_found : extensions.loop_count;
 }
 
-// A delay played at `speed`: scaled and rounded to whole hundredths (half
-// up), within what a GIF holds; a delay changed by rounding or cut to fit is
-// warned of.
+}  // namespace
+
 int at_speed(int delay, const Speed& speed, WarningSink& warnings) {
   if (!speed.changes_delays()) return delay;
   const std::uint64_t scaled = static_cast<std::uint64_t>(delay) * speed.den;
@@ -124,6 +126,8 @@ int at_speed(int delay, const Speed& speed, WarningSink& warnings) {
   if (scaled % speed.num != 0) fact(MessageKind::DelayRounded, scaled * 100 / speed.num);
   return static_cast<int>(rounded);
 }
+
+namespace {
 
 // Whether `image` covers the whole screen `screen`.
 bool covers(const Image& image, ScreenSize screen) {
@@ -302,8 +306,12 @@ void Merger::warn_if_moved(const Image& image, const std::optional<FrameControl>
   const bool repeated =
       same_input && last_played_->frame == frame && (!control || control->disposal <= 1);
   if (frame == 0 || follows || repeated) return;
-  const int why =
-      (covers(image, output_.screen) ? 0 : 1) | (control && control->transparent ? 2 : 0);
+  warn_if_drawn_over_another(image, control, frame, output_.screen, warnings);
+}
+
+void warn_if_drawn_over_another(const Image& image, const std::optional<FrameControl>& control,
+                                std::size_t frame, ScreenSize screen, WarningSink& warnings) {
+  const int why = (covers(image, screen) ? 0 : 1) | (control && control->transparent ? 2 : 0);
   if (why == 0) return;
   Message message{MessageKind::ReorderedFrameDepends};
   message.number = {why, static_cast<std::int64_t>(frame - 1)};

@@ -129,6 +129,22 @@ class Merger {
   std::optional<std::size_t> header_source_;
 };
 
+// Pieces of one frame's merge that rewriting a file into itself shares.
+
+// A frame that reaches outside the logical screen is cut off by viewers.
+void warn_if_outside_screen(const Image& image, const OutputState& output, WarningSink& warnings);
+
+// A delay played at `speed`: scaled and rounded to whole hundredths (half
+// up), within what a GIF holds; a delay changed by rounding or cut to fit is
+// warned of.
+int at_speed(int delay, const Speed& speed, WarningSink& warnings);
+
+// A frame `frame` that was made to be drawn over the frame before it in its
+// input, and now follows another, is warned of when it does not cover
+// `screen` or marks a transparent colour.
+void warn_if_drawn_over_another(const Image& image, const std::optional<FrameControl>& control,
+                                std::size_t frame, ScreenSize screen, WarningSink& warnings);
+
 // What an input shows before it is merged, read by the framing of its blocks
 // without following codes.
 struct LookAhead {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,8 @@ struct OutputPath {
   std::string target;
   bool writable = false;  // the user may write to the existing file
   std::optional<FileIdentity> identity;
+  // The names (hard links) the existing file has.
+  std::uint64_t links = 0;
 };
 
 // Looks at `path` as `>` would write it.
@@ -31,7 +34,8 @@ OutputPath look_at_output(const std::string& path);
 int create_unique_file(std::string& path, int& error);
 
 // Gives the file open as `fd` the permissions of the file `model` it will
-// replace, or those a new file gets when there is none.
+// replace, and its owner and group as far as the system lets this user
+// give them, or the permissions a new file gets when there is none.
 void give_permissions_of(int fd, const std::string& model);
 
 // Opens an existing file (or device) for writing, emptying a regular file;

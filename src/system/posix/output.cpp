@@ -55,6 +55,7 @@ OutputPath look_at_output(const std::string& path) {
              : S_ISDIR(st.st_mode) ? OutputPath::Kind::Directory
                                    : OutputPath::Kind::Device;
   out.writable = ::faccessat(AT_FDCWD, out.target.c_str(), W_OK, AT_EACCESS) == 0;
+  out.links = static_cast<std::uint64_t>(st.st_nlink);
   return out;
 }
 
@@ -69,6 +70,13 @@ void give_permissions_of(int fd, const std::string& model) {
   mode_t mode;
   if (::stat(model.c_str(), &st) == 0) {
     mode = st.st_mode & 07777;
+    // Before the mode, since a change of owner clears the set-user-ID and
+    // set-group-ID bits. A user who may not give the file away keeps at
+    // least its group where it is one of the user's own.
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+      // The file stays the user's own, with the user's group.
+    }
   } else {
     const mode_t mask = ::umask(0);
     ::umask(mask);

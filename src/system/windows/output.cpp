@@ -89,6 +89,7 @@ OutputPath look_at_output(const std::string& path) {
   if (known) {
     out.identity = FileIdentity{info.dwVolumeSerialNumber,
                                 std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
+    out.links = info.nNumberOfLinks;
   }
   if (known && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     out.kind = OutputPath::Kind::Directory;
