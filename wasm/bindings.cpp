@@ -17,9 +17,17 @@
 
 namespace {
 
-// How JavaScript names whose terms the words are in.
+// How JavaScript names whose terms the words are in: the package's, the
+// page's, or (for the package's tests) the program's.
 zoetrix::Audience audience_of(int audience) {
-  return audience == 1 ? zoetrix::Audience::Page : zoetrix::Audience::Package;
+  switch (audience) {
+    case 1:
+      return zoetrix::Audience::Page;
+    case 2:
+      return zoetrix::Audience::CommandLine;
+    default:
+      return zoetrix::Audience::Package;
+  }
 }
 
 // The facts of a frame zoetrix_js_frames gives, in the order of their
