@@ -62,7 +62,7 @@ for (const simd of [true, false]) {
   if (reference && Buffer.compare(Buffer.from(result.gif), reference) !== 0) {
     throw new Error(`${name}: the animation differs from the native program's`);
   }
-  contenders.push({ name, run: () => zoetrix.merge(gifs, options) });
+  contenders.push({ name, run: () => zoetrix.merge(gifs, options), memory: () => zoetrix.memoryBytes() });
 }
 
 // The merge calls alone, the inputs already in the module's memory: the
@@ -82,11 +82,13 @@ async function mergeCallAlone(file) {
     new Uint8Array(wasm.memory.buffer).set(gif, at);
     return at;
   });
+  const slot = wasm.malloc(4);
   return () => {
-    const merge = wasm.zoetrix_js_create(0, 0, 0, 0, 0, 0);
+    wasm.zoetrix_js_open(0, 0, 0, 0, 0, 0, 0, slot);
+    const merge = new Uint32Array(wasm.memory.buffer, slot, 1)[0];
     let kind = 0;
     for (let i = 0; i < gifs.length && kind === 0; ++i)
-      kind = wasm.zoetrix_js_add(merge, held[i], gifs[i].length, 0, 10, -1, -1);
+      kind = wasm.zoetrix_js_add(merge, held[i], gifs[i].length, 0, 10, -1, -1, 0);
     if (kind === 0) kind = wasm.zoetrix_merge_finish(merge);
     wasm.zoetrix_merge_free(merge);
     if (kind !== 0) throw new Error(`${file}: the merge failed`);
@@ -142,6 +144,9 @@ for (const c of contenders) {
   );
 }
 if (reference) console.log('\nBoth builds made the very bytes the native program made.');
+for (const c of contenders.filter((c) => c.memory)) {
+  console.log(`${c.name}: the instance holds ${(c.memory() / 2 ** 20).toFixed(0)} MiB of memory after its merges`);
+}
 
 // What a page, a worker or Node loads: the loader and one build's module.
 console.log('\n| file | bytes | gzip -9 |');

@@ -377,7 +377,9 @@ class Engine {
       const colours = new Map();
       for (let first = 0; first < count; first += FRAMES_AT_ONCE) {
         const n = Math.min(FRAMES_AT_ONCE, count - first);
-        this.wasm.zoetrix_js_frames(info, first, n, numbers);
+        if (this.wasm.zoetrix_js_frames(info, first, n, numbers) !== FRAME_FIELDS) {
+          throw new Error('zoetrix: the module gives other frame facts than this package reads');
+        }
         const values = new Float64Array(this.wasm.memory.buffer, numbers, n * FRAME_FIELDS);
         for (let i = 0; i < n; ++i) frames.push(frameOf(values, i * FRAME_FIELDS, first + i, colours));
       }
@@ -392,9 +394,10 @@ class Engine {
   }
 }
 
+const none = (value) => (value < 0 ? null : value);
+
 // A frame as --info=json writes it, from its numbers at `v[at]` on.
 function frameOf(v, at, index, colours) {
-  const none = (value) => (value < 0 ? null : value);
   const control = v[at + 5] >= 0;
   return {
     index,

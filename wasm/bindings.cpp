@@ -30,10 +30,6 @@ zoetrix::Audience audience_of(int audience) {
   }
 }
 
-// The facts of a frame zoetrix_js_frames gives, in the order of their
-// values.
-constexpr int kFrameFields = ZOETRIX_FRAME_DAMAGED_CODE_AT + 1;
-
 }  // namespace
 
 extern "C" {
@@ -114,18 +110,12 @@ char* zoetrix_js_info_head(zoetrix_info* info) {
 }
 
 // The facts of frames `first` to `first + count - 1`, one after the other,
-// into `out`: kFrameFields numbers a frame, in the order of
-// zoetrix_frame_field. Returns kFrameFields.
+// into `out`: every zoetrix_frame_field of a frame, in their order. Returns
+// how many numbers a frame has.
 int zoetrix_js_frames(const zoetrix_info* info, std::uint32_t first, std::uint32_t count,
                       double* out) {
-  for (std::uint32_t i = 0; i < count; ++i) {
-    for (int field = 0; field < kFrameFields; ++field) {
-      long long value = -1;
-      zoetrix_info_frame_value(info, first + i, field, &value);
-      *out++ = static_cast<double>(value);
-    }
-  }
-  return kFrameFields;
+  zoetrix::api::frame_values(info, first, count, out);
+  return zoetrix::api::kFrameFields;
 }
 
 // Whether this module takes in-order LZW codes eight at a time (SIMD128).

@@ -43,6 +43,15 @@ zoetrix_kind set_audience(zoetrix_merge* merge, Audience audience);
 zoetrix_info* inspect_without_reports(const void* data, std::size_t size, const char* name,
                                       Audience audience);
 
+// The facts of a frame that frame_values gives: every zoetrix_frame_field.
+inline constexpr int kFrameFields = ZOETRIX_FRAME_DAMAGED_CODE_AT + 1;
+
+// Every field of frames `first` to `first + count - 1` of `info`, one
+// after the other, a frame's in the order of zoetrix_frame_field; returns
+// how many frames there were.
+std::size_t frame_values(const zoetrix_info* info, std::size_t first, std::size_t count,
+                         double* out);
+
 // The JSON object of the report on one input, as --info=json has it in its
 // "files" array, with its "frames" left empty.
 std::string json_without_frames(zoetrix_info* info);

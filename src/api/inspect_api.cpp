@@ -1,6 +1,7 @@
 // The C interface's inspection: what --info says of one input, as its
 // reports, and frame by frame and problem by problem.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -140,6 +141,17 @@ namespace zoetrix::api {
 zoetrix_info* inspect_without_reports(const void* data, std::size_t size, const char* name,
                                       Audience audience) {
   return inspected(data, size, name, audience, false);
+}
+
+std::size_t frame_values(const zoetrix_info* info, std::size_t first, std::size_t count,
+                         double* out) {
+  const std::vector<FrameInfo>& frames = info->info.frames;
+  const std::size_t end = first < frames.size() ? std::min(frames.size(), first + count) : first;
+  for (std::size_t i = first; i < end; ++i) {
+    for (int field = 0; field < kFrameFields; ++field)
+      *out++ = static_cast<double>(field_of(frames[i], field).value_or(-1));
+  }
+  return end - first;
 }
 
 std::string json_without_frames(zoetrix_info* info) {
