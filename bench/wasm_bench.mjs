@@ -12,7 +12,7 @@
 // Throughput is MB (10^6 bytes) of input GIF files per second, from the
 // median and the best run: for the module the whole JavaScript call (inputs
 // copied into its memory, the merge, the animation copied out into a new
-// array), then its parts: the merge call alone, and the copies alone; for
+// array), then its parts: the merge call alone, and each copy alone; for
 // the native program a whole run with output to /dev/null, reading its
 // files from the page cache.
 
@@ -84,7 +84,7 @@ async function mergeCallAlone(file) {
   });
   const slot = wasm.malloc(4);
   return () => {
-    wasm.zoetrix_js_open(0, 0, 0, 0, 0, 0, 0, slot);
+    wasm.zoetrix_js_open(0, 0, 0, 0, 0, 0, 0, 0, slot);
     const merge = new Uint32Array(wasm.memory.buffer, slot, 1)[0];
     let kind = 0;
     for (let i = 0; i < gifs.length && kind === 0; ++i)
@@ -100,12 +100,14 @@ for (const build of ['simd', 'portable']) {
 }
 
 // What the JavaScript side of a merge costs by itself: the inputs copied
-// into one buffer (as into the module's memory) and the animation's size
-// copied into a new array (as out of it).
+// into one buffer used again and again (as into the module's memory, which
+// the earlier rounds have grown), and the animation's size copied into a
+// new array (as out of the module), whose memory the system hands out
+// fresh each time.
 const staging = new Uint8Array(inputBytes);
 const outputBytes = reference ? reference.length : inputBytes;
 contenders.push({
-  name: 'of which: JavaScript copies in and out',
+  name: 'of which: the inputs copied in',
   part: true,
   run() {
     let at = 0;
@@ -113,8 +115,12 @@ contenders.push({
       staging.set(gif, at);
       at += gif.length;
     }
-    return staging.slice(0, outputBytes);
   },
+});
+contenders.push({
+  name: 'of which: the animation copied out into a new array',
+  part: true,
+  run: () => staging.slice(0, outputBytes),
 });
 
 // Rounds of one run each, so that a busy spell on the machine slows all of

@@ -18,8 +18,9 @@ const WORDING = { package: 0, page: 1, 'command-line': 2 };
 // The settings made with zoetrix_merge_set (zoetrix.h's zoetrix_setting):
 // the option that gives each, and how its value is read. A setting the C
 // interface gains comes here as a row.
+const BOUNCE = 1;
 const SETTINGS = [
-  { option: 'bounce', setting: 1, read: (value) => (flag(value, 'bounce') ? 1 : 0) },
+  { option: 'bounce', setting: BOUNCE, read: (value) => (flag(value, 'bounce') ? 1 : 0) },
   { option: 'speed', setting: 2, read: (value) => speedOf(value) },
 ];
 const BORROW_INPUTS = 3;
@@ -256,9 +257,11 @@ class Engine {
   }
 
   // Makes room for `bytes` more at once, so that the memory grows once
-  // rather than step by step as the inputs and the animation need it.
+  // rather than step by step as the inputs and the animation need it;
+  // where it cannot, it grows as they need.
   reserve(bytes) {
-    this.wasm.free(this.allocate(bytes));
+    const at = this.wasm.malloc(bytes) >>> 0;
+    if (at !== 0) this.wasm.free(at);
   }
 
   kindName(kind) {
@@ -270,11 +273,12 @@ class Engine {
       this.wasm.zoetrix_merge_error_input(merge));
   }
 
-  open(run) {
+  // A merge with room for an animation of `size` bytes.
+  open(run, size) {
     const slot = this.allocate(4);
     try {
       const kind = this.wasm.zoetrix_js_open(run.loop, run.allFrames ? 1 : 0, run.sharePalette ? 1 : 0,
-        run.screen, run.width, run.height, this.wording, slot);
+        run.screen, run.width, run.height, this.wording, size, slot);
       const merge = new Uint32Array(this.wasm.memory.buffer, slot, 1)[0];
       if (merge === 0) throw new ZoetrixError('out-of-memory', 'Out of memory');
       const settings = [...run.settings, [BORROW_INPUTS, 1]];
@@ -327,10 +331,13 @@ class Engine {
     const copies = new Map();
     const last = new Map(run.held ? [] : inputs.map((input, index) => [input.data, index]));
     const distinct = new Map(inputs.map((input) => [input.data, input.bytes.length]));
-    const size = [...distinct.values()].reduce((sum, bytes) => sum + bytes, 0);
-    // The inputs, and an animation about as large (twice, bouncing).
-    this.reserve(size * (run.held ? 3 : 2) + 65536);
-    const merge = this.open(run);
+    const copied = [...distinct.values()].reduce((sum, bytes) => sum + bytes, 0);
+    // The animation is about as large as the inputs it is made of (twice
+    // when it bounces). The memory grows once, for it and the copies.
+    const made = inputs.reduce((sum, input) => sum + input.bytes.length + 1024, 1024);
+    const output = Math.min(made * (run.settings.some(([s, v]) => s === BOUNCE && v) ? 2 : 1), 2 ** 31);
+    this.reserve(output + copied + 65536);
+    const merge = this.open(run, output);
     try {
       let kind = 0;
       for (let i = 0; i < inputs.length && kind === 0; ++i) {

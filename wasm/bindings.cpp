@@ -34,9 +34,11 @@ zoetrix::Audience audience_of(int audience) {
 
 extern "C" {
 
-// A merge in `*made` (NULL when memory ran out); the kind of zoetrix_merge_open.
+// A merge in `*made` (NULL when memory ran out), with room for an output of
+// `output_size` bytes; the kind of zoetrix_merge_open.
 int zoetrix_js_open(int loop_count, int all_frames, int share_palette, int screen, unsigned width,
-                    unsigned height, int audience, zoetrix_merge** made) {
+                    unsigned height, int audience, std::uint32_t output_size,
+                    zoetrix_merge** made) {
   zoetrix_options o;
   zoetrix_options_init(&o);
   o.loop_count = loop_count;
@@ -46,8 +48,9 @@ int zoetrix_js_open(int loop_count, int all_frames, int share_palette, int scree
   o.screen_width = width;
   o.screen_height = height;
   const zoetrix_kind kind = zoetrix_merge_open(made, &o, nullptr, nullptr);
-  if (*made != nullptr) zoetrix::api::set_audience(*made, audience_of(audience));
-  return kind;
+  if (kind != ZOETRIX_OK) return kind;
+  zoetrix::api::set_audience(*made, audience_of(audience));
+  return zoetrix::api::reserve_output(*made, output_size);
 }
 
 // `frames` is a selection ("3-7", "-1", ...), or null for the input as the

@@ -38,6 +38,11 @@ class CallbackSource final : public ByteSource {
 // before the first input is added.
 zoetrix_kind set_audience(zoetrix_merge* merge, Audience audience);
 
+// Makes room for an output of `bytes` in a merge that keeps its output, so
+// that it does not grow step by step; where memory is short, it grows as
+// it needs.
+zoetrix_kind reserve_output(zoetrix_merge* merge, std::size_t bytes);
+
 // What zoetrix_inspect_memory gives, its problems worded for `audience`,
 // without the text and JSON reports; NULL when out of memory.
 zoetrix_info* inspect_without_reports(const void* data, std::size_t size, const char* name,

@@ -602,6 +602,16 @@ zoetrix_kind set_audience(zoetrix_merge* merge, Audience audience) {
   return ZOETRIX_OK;
 }
 
+zoetrix_kind reserve_output(zoetrix_merge* merge, std::size_t bytes) {
+  if (merge == nullptr || !merge->keeps_output) return ZOETRIX_ERROR_INVALID_ARGUMENT;
+  try {
+    merge->output.reserve(bytes);
+  } catch (const std::bad_alloc&) {
+    // The output then grows as it needs, as far as memory goes.
+  }
+  return ZOETRIX_OK;
+}
+
 }  // namespace zoetrix::api
 
 extern "C" {
