@@ -567,6 +567,24 @@ if [[ -z ${ZOETRIX_BENCH_QUICK:-} && -f $BENCH/node/RESULTS.md ]]; then
     sed -n '/^| peer |/,/^$/p' "$BENCH/node/RESULTS.md"
   } >> "$REPORT"
 fi
+# The npm package's own costs, when the wasm preset has built it: its whole
+# merge() beside the merge inside the module on the photo frames, and
+# inspect() on a million frames.
+if [[ -z ${ZOETRIX_BENCH_QUICK:-} && -f $ROOT/build/wasm/npm/zoetrix.mjs && -d $CORPUS_ROOT/photo ]]; then
+  say "the npm package (bench/wasm_bench.mjs, bench/wasm_inspect_bench.mjs)"
+  {
+    echo
+    echo "## The npm package: merge() beside the merge inside the module, and inspect()"
+    echo
+    echo "bench/wasm_bench.mjs on the photo frames, then bench/wasm_inspect_bench.mjs:"
+    echo
+    echo '```'
+    node "$BENCH/wasm_bench.mjs" "$CORPUS_ROOT/photo" 10
+    echo
+    node "$BENCH/wasm_inspect_bench.mjs" 1000000
+    echo '```'
+  } >> "$REPORT" || zoetrix_failed=1
+fi
 say "bench took $(($(date +%s) - START)) s; results in $REPORT"
 if ((checks_failed || zoetrix_failed)); then
   echo "bench/run.sh: FAILED: see the frame checks and tool failures in $REPORT" >&2

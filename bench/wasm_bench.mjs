@@ -12,7 +12,7 @@
 // Throughput is MB (10^6 bytes) of input GIF files per second, from the
 // median and the best run: for the module the whole JavaScript call (inputs
 // copied into its memory, the merge, the animation copied out into a new
-// array), then its parts: the merge call alone, and the copies alone; for
+// array), then its parts: the merge call alone, and each copy alone; for
 // the native program a whole run with output to /dev/null, reading its
 // files from the page cache.
 
@@ -62,7 +62,7 @@ for (const simd of [true, false]) {
   if (reference && Buffer.compare(Buffer.from(result.gif), reference) !== 0) {
     throw new Error(`${name}: the animation differs from the native program's`);
   }
-  contenders.push({ name, run: () => zoetrix.merge(gifs, options) });
+  contenders.push({ name, run: () => zoetrix.merge(gifs, options), memory: () => zoetrix.memoryBytes() });
 }
 
 // The merge calls alone, the inputs already in the module's memory: the
@@ -82,11 +82,13 @@ async function mergeCallAlone(file) {
     new Uint8Array(wasm.memory.buffer).set(gif, at);
     return at;
   });
+  const slot = wasm.malloc(4);
   return () => {
-    const merge = wasm.zoetrix_js_create(0, 0, 0, 0, 0, 0);
+    wasm.zoetrix_js_open(0, 0, 0, 0, 0, 0, 0, 0, slot);
+    const merge = new Uint32Array(wasm.memory.buffer, slot, 1)[0];
     let kind = 0;
     for (let i = 0; i < gifs.length && kind === 0; ++i)
-      kind = wasm.zoetrix_js_add(merge, held[i], gifs[i].length, 0, 10, -1, -1);
+      kind = wasm.zoetrix_js_add(merge, held[i], gifs[i].length, 0, 10, -1, -1, 0);
     if (kind === 0) kind = wasm.zoetrix_merge_finish(merge);
     wasm.zoetrix_merge_free(merge);
     if (kind !== 0) throw new Error(`${file}: the merge failed`);
@@ -98,12 +100,14 @@ for (const build of ['simd', 'portable']) {
 }
 
 // What the JavaScript side of a merge costs by itself: the inputs copied
-// into one buffer (as into the module's memory) and the animation's size
-// copied into a new array (as out of it).
+// into one buffer used again and again (as into the module's memory, which
+// the earlier rounds have grown), and the animation's size copied into a
+// new array (as out of the module), whose memory the system hands out
+// fresh each time.
 const staging = new Uint8Array(inputBytes);
 const outputBytes = reference ? reference.length : inputBytes;
 contenders.push({
-  name: 'of which: JavaScript copies in and out',
+  name: 'of which: the inputs copied in',
   part: true,
   run() {
     let at = 0;
@@ -111,8 +115,12 @@ contenders.push({
       staging.set(gif, at);
       at += gif.length;
     }
-    return staging.slice(0, outputBytes);
   },
+});
+contenders.push({
+  name: 'of which: the animation copied out into a new array',
+  part: true,
+  run: () => staging.slice(0, outputBytes),
 });
 
 // Rounds of one run each, so that a busy spell on the machine slows all of
@@ -142,6 +150,9 @@ for (const c of contenders) {
   );
 }
 if (reference) console.log('\nBoth builds made the very bytes the native program made.');
+for (const c of contenders.filter((c) => c.memory)) {
+  console.log(`${c.name}: the instance holds ${(c.memory() / 2 ** 20).toFixed(0)} MiB of memory after its merges`);
+}
 
 // What a page, a worker or Node loads: the loader and one build's module.
 console.log('\n| file | bytes | gzip -9 |');

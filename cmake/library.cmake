@@ -20,6 +20,7 @@ set(ZOETRIX_LIBRARY_SOURCES
   src/inspect/inspect.cpp
   src/inspect/info_report.cpp
   src/api/zoetrix_api.cpp
+  src/api/inspect_api.cpp
 )
 # WebAssembly builds these sources its own ways (wasm/CMakeLists.txt).
 if(EMSCRIPTEN)

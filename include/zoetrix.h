@@ -6,15 +6,20 @@
  * control block per frame (delay, disposal, transparent colour) and, on
  * request, a loop block.
  *
- * Use: fill a zoetrix_options (after zoetrix_options_init), create a merge
- * with a sink for the output, add inputs one at a time (from memory or from
- * a read callback), each with its own zoetrix_input_options, then finish and
- * free. Frames of an input can be picked as the command line's FILE#N-M
- * picks them, an animation made to bounce and its delays scaled. Every call
- * that can fail returns a zoetrix_kind: ZOETRIX_OK, or the
- * kind of the error, whose words (the same the command-line program prints)
- * zoetrix_merge_message gives. Nothing here exits or aborts, and nothing is
- * global: separate merges may run on separate threads.
+ * Use: fill a zoetrix_options (after zoetrix_options_init), open a merge
+ * with a sink for the output, make any further settings (zoetrix_merge_set),
+ * add inputs one at a time (from memory or from a read callback), each with
+ * its own zoetrix_input_options, then finish and free. Frames of an input
+ * can be picked as the command line's FILE#N-M picks them, an animation made
+ * to bounce and its delays scaled. Every call that can fail returns a
+ * zoetrix_kind: ZOETRIX_OK, or the kind of the error, whose words
+ * zoetrix_merge_message gives (the command-line program's, with hints that
+ * name this interface's fields and functions). Nothing here exits or aborts,
+ * and nothing is global: separate merges may run on separate threads.
+ *
+ * What stays: the structures below keep their fields and layout for every
+ * 1.x version; what is added comes as a new setting (zoetrix_setting), a new
+ * frame field (zoetrix_frame_field), a new kind or a new function.
  *
  * zoetrix_inspect_memory and zoetrix_inspect_reader say what a GIF holds,
  * as the command line's --info does: the same text, the same JSON, and the
@@ -127,7 +132,9 @@ enum zoetrix_screen {
   ZOETRIX_SCREEN_SIZE = 2   /* screen_width by screen_height */
 };
 
-/* How the whole merge is done; zoetrix_options_init sets the defaults. */
+/* How the whole merge is done; zoetrix_options_init sets the defaults. Its
+ * fields and their layout stay as they are in every 1.x version: settings
+ * added later are zoetrix_setting values. */
 typedef struct zoetrix_options {
   /* 0 loops for ever, 1 to 65535 that many times; -1 (default) writes no loop
    * block: the animation plays once (with all_frames, the first loop count
@@ -148,7 +155,8 @@ typedef struct zoetrix_options {
 ZOETRIX_API void zoetrix_options_init(zoetrix_options* options);
 
 /* How one input becomes frames; zoetrix_input_options_init sets the
- * defaults, which are the command line's. */
+ * defaults, which are the command line's. Its fields and their layout stay
+ * as they are in every 1.x version. */
 typedef struct zoetrix_input_options {
   /* Hundredths of a second, 0 to 65535; -1 (default): 50, or with
    * all_frames each frame's own. */
@@ -164,16 +172,54 @@ ZOETRIX_API void zoetrix_input_options_init(zoetrix_input_options* options);
 
 typedef struct zoetrix_merge zoetrix_merge;
 
-/* A new merge writing to `write` (with `write_context`), or, with `write`
- * NULL, keeping the output for zoetrix_merge_output. `options` may be NULL
- * for the defaults. NULL when out of memory or an option is out of range. */
+/* Makes a new merge in `*merge`, writing to `write` (with `write_context`),
+ * or, with `write` NULL, keeping the output for zoetrix_merge_output.
+ * `options` may be NULL for the defaults. Returns ZOETRIX_OK;
+ * ZOETRIX_ERROR_INVALID_ARGUMENT for an option out of range, with a merge
+ * that has ended, whose zoetrix_merge_message names the field and its range
+ * (free it as any other); or ZOETRIX_ERROR_OUT_OF_MEMORY, or
+ * ZOETRIX_ERROR_INVALID_ARGUMENT when `merge` is NULL, with `*merge` NULL. */
+ZOETRIX_API zoetrix_kind zoetrix_merge_open(zoetrix_merge** merge, const zoetrix_options* options,
+                                            zoetrix_write_fn write, void* write_context);
+
+/* The same, returning the merge: NULL when out of memory or an option is
+ * out of range (zoetrix_merge_open tells the two apart). */
 ZOETRIX_API zoetrix_merge* zoetrix_merge_create(const zoetrix_options* options,
                                                 zoetrix_write_fn write, void* write_context);
+
+/* Settings of a merge beyond zoetrix_options, made with zoetrix_merge_set
+ * before the first input is added. The values stay as they are; new
+ * settings are added at the end, and a library older than the setting
+ * refuses it with ZOETRIX_ERROR_INVALID_ARGUMENT. */
+typedef enum zoetrix_setting {
+  /* 1: after the last input, the frames are played again backward, without
+   * repeating the last and the first (--bounce); every input is then held
+   * until finish. 0 (default): not. */
+  ZOETRIX_SETTING_BOUNCE = 1,
+  /* Plays the animation this many times as fast (--speed): every delay
+   * written becomes delay / speed, rounded to whole hundredths of a second
+   * (half up), with a warning for each input whose delays change by
+   * rounding. 0.001 to 1000, at most six digits after the point count; 1
+   * (default) changes nothing. */
+  ZOETRIX_SETTING_SPEED = 2,
+  /* 1: the bytes of inputs added from memory are borrowed, not copied, by a
+   * merge that holds its inputs until finish: the caller keeps them where
+   * they are, unchanged, until zoetrix_merge_finish returns. 0 (default):
+   * such a merge keeps a copy, and the caller may reuse its buffer at once. */
+  ZOETRIX_SETTING_BORROW_INPUTS = 3
+} zoetrix_setting;
+
+/* Makes `setting` (a zoetrix_setting) `value`, before the first input is
+ * added. A value out of range, a setting this library does not know, or
+ * one made after the first input ends the merge with
+ * ZOETRIX_ERROR_INVALID_ARGUMENT. */
+ZOETRIX_API zoetrix_kind zoetrix_merge_set(zoetrix_merge* merge, int setting, double value);
 
 /* Adds the GIF of `size` bytes at `data` as the next frames; `name` is how
  * messages call it (NULL: "input N"), `options` may be NULL. The bytes are
  * read during the call, unless the merge looks ahead (ZOETRIX_SCREEN_FIT, or
- * all_frames without a loop count), which keeps a copy until finish. */
+ * all_frames without a loop count), which keeps a copy until finish (or
+ * borrows them: ZOETRIX_SETTING_BORROW_INPUTS). */
 ZOETRIX_API zoetrix_kind zoetrix_merge_add_memory(zoetrix_merge* merge, const void* data,
                                                   size_t size, const char* name,
                                                   const zoetrix_input_options* options);
@@ -189,18 +235,31 @@ ZOETRIX_API zoetrix_kind zoetrix_merge_add_reader(zoetrix_merge* merge, zoetrix_
  * writes all of it now). */
 ZOETRIX_API zoetrix_kind zoetrix_merge_finish(zoetrix_merge* merge);
 
-/* The words of the last error, as the command-line program prints them
- * (one line, ending in a line feed); "" when there was none. Valid until the
- * next call on the merge. */
+/* The words of the error that ended the merge (one line, ending in a line
+ * feed); "" when none did. Calls after it return ZOETRIX_ERROR_MERGE_ENDED
+ * and leave these words as they are. Valid until zoetrix_merge_free. */
 ZOETRIX_API const char* zoetrix_merge_message(const zoetrix_merge* merge);
 
-/* The index of the input the last error is about, or -1. */
+/* The index of the input the error that ended the merge is about, or -1. */
 ZOETRIX_API int zoetrix_merge_error_input(const zoetrix_merge* merge);
 
-/* The output so far, of a merge made without a write callback. */
+/* The output so far (since the last zoetrix_merge_take_output), of a merge
+ * made without a write callback. Valid until the next call that adds to it
+ * (an add, zoetrix_merge_finish), zoetrix_merge_take_output or
+ * zoetrix_merge_free. */
 ZOETRIX_API const unsigned char* zoetrix_merge_output(const zoetrix_merge* merge, size_t* size);
 
-/* The warnings kept by a merge made without a warning callback. */
+/* Hands the output so far over to the caller without a copy: the caller
+ * frees it with zoetrix_free, and the merge keeps nothing of it (output
+ * made after it is taken by the next call). NULL, with `*size` 0, when
+ * there is nothing to take. */
+ZOETRIX_API unsigned char* zoetrix_merge_take_output(zoetrix_merge* merge, size_t* size);
+
+/* Frees what zoetrix_merge_take_output gave (NULL is allowed). */
+ZOETRIX_API void zoetrix_free(void* memory);
+
+/* The warnings kept by a merge made without a warning callback, each valid
+ * until zoetrix_merge_free. */
 ZOETRIX_API size_t zoetrix_merge_warning_count(const zoetrix_merge* merge);
 ZOETRIX_API const char* zoetrix_merge_warning(const zoetrix_merge* merge, size_t index,
                                               zoetrix_kind* kind, int* input);
@@ -221,22 +280,17 @@ ZOETRIX_API void zoetrix_merge_free(zoetrix_merge* merge);
  * as the same input; a buffer reused for another file is another input.
  * Returns
  * ZOETRIX_ERROR_BAD_SELECTION for a selection that selects nothing and
- * ZOETRIX_ERROR_SELECTION_OUT_OF_RANGE for one beyond the input's frames. */
+ * ZOETRIX_ERROR_SELECTION_OUT_OF_RANGE for one beyond the input's frames,
+ * and the input's own error when it cannot be read as far as its first
+ * image. */
 ZOETRIX_API zoetrix_kind zoetrix_merge_add_memory_frames(zoetrix_merge* merge, const void* data,
                                                          size_t size, const char* name,
                                                          const zoetrix_input_options* options,
                                                          const char* frames);
 
-/* Non-zero: after the last input, the frames are played again backward,
- * without repeating the last and the first (--bounce). Every input is then
- * held until finish. Only before the first input is added. */
+/* zoetrix_merge_set with ZOETRIX_SETTING_BOUNCE (any non-zero `bounce` is
+ * 1) and with ZOETRIX_SETTING_SPEED. */
 ZOETRIX_API zoetrix_kind zoetrix_merge_set_bounce(zoetrix_merge* merge, int bounce);
-
-/* Plays the animation `speed` times as fast (--speed): every delay written
- * becomes delay / speed, rounded to whole hundredths of a second (half up),
- * with a warning for each input whose delays change by rounding. 0.001 to
- * 1000, at most six digits after the point count; 1 (default) changes
- * nothing. Only before the first input is added. */
 ZOETRIX_API zoetrix_kind zoetrix_merge_set_speed(zoetrix_merge* merge, double speed);
 
 /* What an input GIF holds, read once without decoding a pixel. */
@@ -251,7 +305,8 @@ ZOETRIX_API zoetrix_info* zoetrix_inspect_reader(zoetrix_read_fn read, void* con
 
 /* The report as zoetrix --info=json FILE writes it (a whole JSON document
  * with the one file; the schema is in the manual page), and as zoetrix
- * --info FILE writes it. Valid until zoetrix_info_free. */
+ * --info FILE writes it, made when first asked for; the problems' hints name
+ * this interface's fields. Valid until zoetrix_info_free. */
 ZOETRIX_API const char* zoetrix_info_json(const zoetrix_info* info);
 ZOETRIX_API const char* zoetrix_info_text(const zoetrix_info* info);
 
@@ -259,7 +314,9 @@ ZOETRIX_API const char* zoetrix_info_text(const zoetrix_info* info);
  * outside the screen. */
 ZOETRIX_API int zoetrix_info_damaged(const zoetrix_info* info);
 
-/* One frame of an inspected input. */
+/* One frame of an inspected input. Its fields and their layout stay as they
+ * are in every 1.x version; facts added later are zoetrix_frame_field
+ * values. */
 typedef struct zoetrix_frame_info {
   unsigned long long offset; /* of its image separator in the input */
   unsigned left, top, width, height;
@@ -280,6 +337,49 @@ ZOETRIX_API size_t zoetrix_info_frame_count(const zoetrix_info* info);
  * is no such frame. */
 ZOETRIX_API zoetrix_kind zoetrix_info_frame(const zoetrix_info* info, size_t index,
                                             zoetrix_frame_info* frame);
+
+/* How the image data of a frame ends (ZOETRIX_FRAME_DATA_END). */
+enum zoetrix_data_end {
+  ZOETRIX_DATA_END_CODE = 0,       /* its end code (or a code above the table, taken for it) */
+  ZOETRIX_DATA_END_TERMINATOR = 1, /* a zero length byte before the end code */
+  ZOETRIX_DATA_END_OF_INPUT = 2,   /* the input ends inside the data */
+  ZOETRIX_DATA_END_CORRUPT = 3,    /* codes in a circle: nothing after them can be followed */
+  ZOETRIX_DATA_END_NOT_READ = 4    /* a code size above 12: passed over by its framing */
+};
+
+/* One fact of a frame, as zoetrix_info_frame_value gives it: the fields of
+ * zoetrix_frame_info, and more. The values stay as they are; new fields are
+ * added at the end, and a library older than the field refuses it with
+ * ZOETRIX_ERROR_INVALID_ARGUMENT. -1 stands for "none" where a fact may be
+ * missing. */
+typedef enum zoetrix_frame_field {
+  ZOETRIX_FRAME_OFFSET = 0, /* the fields of zoetrix_frame_info, as there */
+  ZOETRIX_FRAME_LEFT = 1,
+  ZOETRIX_FRAME_TOP = 2,
+  ZOETRIX_FRAME_WIDTH = 3,
+  ZOETRIX_FRAME_HEIGHT = 4,
+  ZOETRIX_FRAME_DELAY = 5,
+  ZOETRIX_FRAME_DISPOSAL = 6,
+  ZOETRIX_FRAME_TRANSPARENT = 7,
+  ZOETRIX_FRAME_TRANSPARENT_COLOUR = 8,
+  ZOETRIX_FRAME_LOCAL_TABLE = 9,
+  ZOETRIX_FRAME_INTERLACED = 10,
+  ZOETRIX_FRAME_CODE_SIZE = 11,
+  ZOETRIX_FRAME_COMPRESSED_BYTES = 12,
+  ZOETRIX_FRAME_COMPLETE = 13,
+  ZOETRIX_FRAME_DATA_END = 14,                /* enum zoetrix_data_end */
+  ZOETRIX_FRAME_DATA_END_AT = 15,             /* where the reading of its data stopped */
+  ZOETRIX_FRAME_BYTES_AFTER_END_CODE = 16,    /* data bytes after the end code */
+  ZOETRIX_FRAME_BYTES_AFTER_END_CODE_AT = 17, /* where they begin, or -1 */
+  ZOETRIX_FRAME_CUT_AFTER_END_CODE = 18,      /* 1: the data ends after the end code, unclosed */
+  ZOETRIX_FRAME_CODE_BEYOND_TABLE_AT = 19,    /* the last byte of a code above the table, or -1 */
+  ZOETRIX_FRAME_DAMAGED_CODE_AT = 20          /* the last byte of a code naming no entry, or -1 */
+} zoetrix_frame_field;
+
+/* Sets `*value` to `field` (a zoetrix_frame_field) of frame `index`; ZOETRIX_ERROR_INVALID_ARGUMENT
+ * when there is no such frame or field. */
+ZOETRIX_API zoetrix_kind zoetrix_info_frame_value(const zoetrix_info* info, size_t index, int field,
+                                                  long long* value);
 
 /* The problems found, in the order they were found: their words (one line
  * ending in a line feed, as the merge would say them), kind, and the frame

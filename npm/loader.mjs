@@ -1,6 +1,7 @@
-// Instantiates the zoetrix WebAssembly module, in Node 18 and later, browsers
-// and workers alike, without fetching anything: the module's bytes come
-// embedded in an ES module beside this one (base64), or from the caller.
+// Compiles and instantiates the zoetrix WebAssembly module, in Node 18 and
+// later, browsers and workers alike, without fetching anything: the
+// module's bytes come embedded in an ES module beside this one (base64), or
+// from the caller. It is compiled once; each instance has its own memory.
 //
 // Two builds of the module exist. A WebAssembly module that uses SIMD
 // instructions does not even validate on an engine without them, so the
@@ -56,16 +57,20 @@ function imports() {
 }
 
 /**
- * Instantiates the module and returns its exports. `options.simd` picks the
- * build (default: the SIMD one where the engine has SIMD); `options.wasm`
- * hands over the module itself (its bytes or a compiled WebAssembly.Module),
- * so that nothing embedded is imported.
+ * Compiles the module once: `options.simd` picks the build (default: the
+ * SIMD one where the engine has SIMD); `options.wasm` hands over the module
+ * itself (its bytes or a compiled WebAssembly.Module), so that nothing
+ * embedded is imported.
  */
-export async function instantiate(options = {}) {
+export async function compile(options = {}) {
+  if (options.wasm instanceof WebAssembly.Module) return options.wasm;
   const source = options.wasm ?? (await embeddedModule(options.simd ?? simdSupported()));
-  const instantiated = await WebAssembly.instantiate(source, imports());
-  const instance =
-    instantiated instanceof WebAssembly.Instance ? instantiated : instantiated.instance;
+  return WebAssembly.compile(source);
+}
+
+/** A new instance of the compiled `module`, ready to be called: its exports. */
+export async function instantiate(module) {
+  const instance = await WebAssembly.instantiate(module, imports());
   instance.exports._initialize();
   return instance.exports;
 }

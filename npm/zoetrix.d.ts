@@ -66,8 +66,10 @@ export interface MergeResult {
   details: Warning[];
 }
 
-/** A merge that failed. */
+/** A merge that failed. Errors from `import` and from `require()` of the
+ * package pass `instanceof` of either's ZoetrixError. */
 export declare class ZoetrixError extends Error {
+  constructor(kind: string, message: string, input?: number);
   /** What went wrong: "not-a-gif", "data-cut-short", "invalid-argument", ... */
   readonly kind: string;
   /** The index of the input it is about, or -1. */
@@ -165,6 +167,8 @@ export interface LoadOptions {
   simd?: boolean;
   /** The module itself, so that nothing embedded is loaded. */
   wasm?: BufferSource | WebAssembly.Module;
+  /** Bytes of WebAssembly memory an instance keeps between calls (default 256 MiB): after a call that left it more, the next call gets a fresh instance and the memory goes back to the engine. 0: a fresh instance for every call. */
+  keepMemory?: number;
 }
 
 /** A loaded module: its own merge, and which build it is. */
@@ -173,7 +177,7 @@ export interface Zoetrix {
   inspect(input: GifData, options?: { name?: string }): Promise<GifInfo>;
   readonly simd: boolean;
   readonly version: string;
-  /** The bytes of WebAssembly memory the module holds now. */
+  /** The bytes of WebAssembly memory the module holds now (0 after a call that let its instance go). */
   memoryBytes(): number;
 }
 

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "api/api_internal.h"
 #include "fixtures/fixture_gifs.h"
 #include "fixtures/gif_fixture.h"
+#include "fixtures/json.h"
 #include "fixtures/merge_check.h"
 #include "support/api_merge.h"
 #include "support/cli.h"
@@ -37,6 +41,8 @@ struct RunSetup {
   double speed = 1;
 };
 
+// Merges through the interface, its messages in the program's words to
+// compare them with the program's.
 Result merge(const std::vector<Added>& inputs, const RunSetup& setup) {
   zoetrix_options options;
   zoetrix_options_init(&options);
@@ -44,6 +50,7 @@ Result merge(const std::vector<Added>& inputs, const RunSetup& setup) {
   zoetrix_merge* m = zoetrix_merge_create(&options, nullptr, nullptr);
   EXPECT_NE(m, nullptr);
   if (m == nullptr) return {};
+  zoetrix::api::set_audience(m, zoetrix::Audience::CommandLine);
   EXPECT_EQ(zoetrix_merge_set_bounce(m, setup.bounce), ZOETRIX_OK);
   EXPECT_EQ(zoetrix_merge_set_speed(m, setup.speed), ZOETRIX_OK);
   zoetrix_kind kind = ZOETRIX_OK;
@@ -123,6 +130,7 @@ TEST_F(ApiEditing, ABufferReusedForAnotherFile) {
   Bytes buffer = anim_;
   zoetrix_merge* m = zoetrix_merge_create(nullptr, nullptr, nullptr);
   ASSERT_NE(m, nullptr);
+  zoetrix::api::set_audience(m, zoetrix::Audience::CommandLine);
   EXPECT_EQ(zoetrix_merge_add_memory_frames(m, buffer.data(), buffer.size(), anim_path_.c_str(),
                                             nullptr, "0"),
             ZOETRIX_OK);
@@ -138,6 +146,32 @@ TEST_F(ApiEditing, ABufferReusedForAnotherFile) {
                                  made.out, made.warning_words());
 }
 
+// A merge that holds its inputs copies their bytes, so that the caller may
+// reuse its buffer at once; with ZOETRIX_SETTING_BORROW_INPUTS it reads them
+// where they are, until finish. Either way the animation is the program's.
+TEST_F(ApiEditing, HeldInputsCopiedOrBorrowed) {
+  for (const int borrow : {0, 1}) {
+    SCOPED_TRACE(borrow ? "borrowed" : "copied");
+    Bytes buffer = anim_;
+    zoetrix_merge* m = zoetrix_merge_create(nullptr, nullptr, nullptr);
+    ASSERT_NE(m, nullptr);
+    zoetrix::api::set_audience(m, zoetrix::Audience::CommandLine);
+    ASSERT_EQ(zoetrix_merge_set_bounce(m, 1), ZOETRIX_OK);
+    ASSERT_EQ(zoetrix_merge_set(m, ZOETRIX_SETTING_BORROW_INPUTS, borrow), ZOETRIX_OK);
+    ASSERT_EQ(zoetrix_merge_add_memory_frames(m, buffer.data(), buffer.size(), anim_path_.c_str(),
+                                              nullptr, "0-1"),
+              ZOETRIX_OK);
+    ASSERT_EQ(
+        zoetrix_merge_add_memory(m, plain_.data(), plain_.size(), plain_path_.c_str(), nullptr),
+        ZOETRIX_OK);
+    if (!borrow) buffer.assign(buffer.size(), 'x');
+    const Result made = fixture::finish_merge(m, ZOETRIX_OK);
+    ASSERT_EQ(made.kind, ZOETRIX_OK) << made.message;
+    fixture::expect_as_the_program({"--bounce", anim_path_ + "#0-1", plain_path_}, made.out,
+                                   made.warning_words());
+  }
+}
+
 TEST_F(ApiEditing, ErrorsOfSelectionsAndSettings) {
   const Result bad = merge({{&plain_, "p.gif", "plain"}, {&anim_, "a.gif", "1-x"}}, {});
   EXPECT_EQ(bad.kind, ZOETRIX_ERROR_BAD_SELECTION);
@@ -146,13 +180,40 @@ TEST_F(ApiEditing, ErrorsOfSelectionsAndSettings) {
   EXPECT_EQ(bad.message, zoetrix::wording(malformed));
   EXPECT_EQ(bad.error_input, 1);
 
-  const Result beyond = merge({{&anim_, "a.gif", "1-3"}}, {});
-  EXPECT_EQ(beyond.kind, ZOETRIX_ERROR_SELECTION_OUT_OF_RANGE);
+  // A selection beyond the input's frames is refused by the add, also by a
+  // merge that holds its inputs until finish.
   zoetrix::Message out_of_range(Kind::SelectionOutOfRange, "a.gif");
   out_of_range.detail = "1-3";
   out_of_range.number[0] = 3;
-  EXPECT_EQ(beyond.message, zoetrix::wording(out_of_range));
-  EXPECT_EQ(beyond.error_input, 0);
+  const struct {
+    const char* name;
+    int loop_count;
+    int screen;
+    int bounce;
+  } setups[] = {
+      {"written as it is added", 0, ZOETRIX_SCREEN_FIRST, 0},
+      {"held to find the loop count", -1, ZOETRIX_SCREEN_FIRST, 0},
+      {"held to fit the screen", 0, ZOETRIX_SCREEN_FIT, 0},
+      {"held to bounce", 0, ZOETRIX_SCREEN_FIRST, 1},
+  };
+  for (const auto& setup : setups) {
+    SCOPED_TRACE(setup.name);
+    zoetrix_options options;
+    zoetrix_options_init(&options);
+    options.loop_count = setup.loop_count;
+    options.screen = setup.screen;
+    zoetrix_merge* m = zoetrix_merge_create(&options, nullptr, nullptr);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(zoetrix_merge_set_bounce(m, setup.bounce), ZOETRIX_OK);
+    ASSERT_EQ(zoetrix_merge_add_memory(m, plain_.data(), plain_.size(), "p.gif", nullptr),
+              ZOETRIX_OK);
+    EXPECT_EQ(
+        zoetrix_merge_add_memory_frames(m, anim_.data(), anim_.size(), "a.gif", nullptr, "1-3"),
+        ZOETRIX_ERROR_SELECTION_OUT_OF_RANGE);
+    EXPECT_EQ(zoetrix_merge_message(m), zoetrix::wording(out_of_range));
+    EXPECT_EQ(zoetrix_merge_error_input(m), 1);
+    zoetrix_merge_free(m);
+  }
   EXPECT_TRUE(zoetrix_is_error(ZOETRIX_ERROR_SELECTION_OUT_OF_RANGE));
   EXPECT_STREQ(zoetrix_kind_name(ZOETRIX_ERROR_BAD_SELECTION), "bad-selection");
   EXPECT_STREQ(zoetrix_kind_name(ZOETRIX_WARNING_REORDERED_FRAME_DEPENDS),
@@ -193,6 +254,10 @@ TEST_F(ApiEditing, InspectionAsTheCommandLineReportsIt) {
 
   zoetrix_info* info = zoetrix_inspect_memory(anim_.data(), anim_.size(), nullptr);
   ASSERT_EQ(zoetrix_info_frame_count(info), 3u);
+  long long value = 0;
+  EXPECT_EQ(zoetrix_info_frame_value(info, 0, 99, &value), ZOETRIX_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(zoetrix_info_frame_value(info, 3, ZOETRIX_FRAME_OFFSET, &value),
+            ZOETRIX_ERROR_INVALID_ARGUMENT);
   zoetrix_frame_info f;
   ASSERT_EQ(zoetrix_info_frame(info, 0, &f), ZOETRIX_OK);
   const fixture::Rgb c = gifs::colours(4, 7)[3];
@@ -226,6 +291,73 @@ TEST_F(ApiEditing, InspectionAsTheCommandLineReportsIt) {
   EXPECT_EQ(frame, 1);
   EXPECT_EQ(zoetrix_info_problem(info, 1, &kind, &frame), nullptr);
   zoetrix_info_free(info);
+}
+
+// Every frame field says what --info=json says of the frame, on frames
+// whole and damaged in each way the fixture builder makes.
+TEST_F(ApiEditing, FrameFieldsAsTheJsonHasThem) {
+  const auto layouts = zoetrix::check::read_all_layouts(anim_);
+  Bytes damaged = anim_;
+  damaged[layouts[1].data_begin] = '\x0D';                 // a code size above 12
+  Bytes cut = anim_.substr(0, layouts[2].data_begin + 4);  // the input ends in the data
+  Bytes after_end = plain_;
+  after_end.insert(after_end.size() - 2, "\x01\x00", 2);  // a sub-block after the end code
+  const struct {
+    zoetrix_frame_field field;
+    const char* key;
+  } fields[] = {
+      {ZOETRIX_FRAME_OFFSET, "offset"},
+      {ZOETRIX_FRAME_LEFT, "left"},
+      {ZOETRIX_FRAME_TOP, "top"},
+      {ZOETRIX_FRAME_WIDTH, "width"},
+      {ZOETRIX_FRAME_HEIGHT, "height"},
+      {ZOETRIX_FRAME_DELAY, "delay"},
+      {ZOETRIX_FRAME_DISPOSAL, "disposal"},
+      {ZOETRIX_FRAME_TRANSPARENT, "transparent_index"},
+      {ZOETRIX_FRAME_TRANSPARENT_COLOUR, "transparent_colour"},
+      {ZOETRIX_FRAME_LOCAL_TABLE, "local_table"},
+      {ZOETRIX_FRAME_INTERLACED, "interlaced"},
+      {ZOETRIX_FRAME_CODE_SIZE, "code_size"},
+      {ZOETRIX_FRAME_COMPRESSED_BYTES, "compressed_bytes"},
+      {ZOETRIX_FRAME_COMPLETE, "complete"},
+      {ZOETRIX_FRAME_DATA_END, "data_end"},
+      {ZOETRIX_FRAME_DATA_END_AT, "data_end_at"},
+      {ZOETRIX_FRAME_BYTES_AFTER_END_CODE, "bytes_after_end_code"},
+      {ZOETRIX_FRAME_BYTES_AFTER_END_CODE_AT, "bytes_after_end_code_at"},
+      {ZOETRIX_FRAME_CUT_AFTER_END_CODE, "cut_after_end_code"},
+      {ZOETRIX_FRAME_CODE_BEYOND_TABLE_AT, "code_beyond_table_at"},
+      {ZOETRIX_FRAME_DAMAGED_CODE_AT, "damaged_code_at"},
+  };
+  const char* const ends[] = {"end-code", "terminator", "end-of-input", "corrupt", "not-read"};
+  // A JSON value as a field gives it: null -1, false 0, true 1, a colour
+  // 0xRRGGBB, a data end its number.
+  const auto as_field = [&](const fixture::json::Value& v) -> long long {
+    using Type = fixture::json::Value::Type;
+    if (v.is(Type::Null)) return -1;
+    if (v.is(Type::Bool)) return v.boolean ? 1 : 0;
+    if (v.is(Type::Number)) return v.integer();
+    if (v.text.starts_with("#")) return std::stoll(v.text.substr(1), nullptr, 16);
+    return std::find(std::begin(ends), std::end(ends), v.text) - std::begin(ends);
+  };
+  for (const auto& [name, bytes] : {std::pair{"anim.gif", &anim_},
+                                    {"damaged.gif", &damaged},
+                                    {"cut.gif", &cut},
+                                    {"after-end.gif", &after_end}}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir_.write(name, *bytes);
+    const auto json = fixture::json::Parser(fixture::zoetrix({"--info=json", path}).out).document();
+    const auto& frames = json["files"][0]["frames"];
+    zoetrix_info* info = zoetrix_inspect_memory(bytes->data(), bytes->size(), path.c_str());
+    ASSERT_EQ(zoetrix_info_frame_count(info), frames.items.size());
+    for (std::size_t i = 0; i < frames.items.size(); ++i) {
+      for (const auto& f : fields) {
+        long long value = -2;
+        ASSERT_EQ(zoetrix_info_frame_value(info, i, f.field, &value), ZOETRIX_OK);
+        EXPECT_EQ(value, as_field(frames[i][f.key])) << "#" << i << " " << f.key;
+      }
+    }
+    zoetrix_info_free(info);
+  }
 }
 
 // Through a read function one byte at a time the report is the same; a read

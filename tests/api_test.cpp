@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "api/api_internal.h"
 #include "fixtures/fixture_gifs.h"
 #include "fixtures/gif_fixture.h"
 #include "support/api_merge.h"
@@ -22,6 +25,7 @@ namespace {
 
 namespace gifs = zoetrix::check::gifs;
 using fixture::Bytes;
+using zoetrix::Audience;
 
 // One input of a merge: its name, bytes and options.
 struct Input {
@@ -38,11 +42,14 @@ zoetrix_input_options defaults() {
 
 using Result = fixture::ApiResult;
 
-// Merges through the interface, output kept by the merge.
-Result merge(const std::vector<Input>& inputs, const zoetrix_options& options) {
+// Merges through the interface, output kept by the merge, its messages
+// worded for `audience` (the program's, to compare them with its own).
+Result merge(const std::vector<Input>& inputs, const zoetrix_options& options,
+             Audience audience = Audience::Library) {
   zoetrix_merge* m = zoetrix_merge_create(&options, nullptr, nullptr);
   EXPECT_NE(m, nullptr);
   if (m == nullptr) return {};
+  zoetrix::api::set_audience(m, audience);
   zoetrix_kind kind = ZOETRIX_OK;
   for (const Input& in : inputs) {
     kind =
@@ -113,7 +120,7 @@ TEST(Api, SameBytesAsTheCommandLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Result api = merge(c.inputs, c.options);
+    const Result api = merge(c.inputs, c.options, Audience::CommandLine);
     ASSERT_EQ(api.kind, ZOETRIX_OK) << api.message;
     fixture::expect_as_the_program(c.args, api.out, api.warning_words());
   }
@@ -161,6 +168,78 @@ TEST(Api, StreamsThroughTheCallersFunctions) {
   EXPECT_TRUE(sink.got == whole.out);
 }
 
+// The kept output is taken over without a copy, in pieces or whole: the
+// pieces, one after the other, are the animation.
+TEST(Api, TakingTheKeptOutput) {
+  const Bytes a = gifs::plain87();
+  const Bytes b = gifs::animation();
+  const Result whole = merge({{"a", a, defaults()}, {"b", b, defaults()}}, run_options());
+  ASSERT_EQ(whole.kind, ZOETRIX_OK);
+  zoetrix_merge* m = zoetrix_merge_create(nullptr, nullptr, nullptr);
+  ASSERT_NE(m, nullptr);
+  Bytes taken;
+  const auto take = [&] {
+    size_t size = 1;
+    unsigned char* piece = zoetrix_merge_take_output(m, &size);
+    EXPECT_EQ(piece == nullptr, size == 0);
+    taken.append(reinterpret_cast<const char*>(piece), size);
+    zoetrix_free(piece);
+    size_t left = 1;
+    zoetrix_merge_output(m, &left);
+    EXPECT_EQ(left, 0u);
+    return size;
+  };
+  ASSERT_EQ(zoetrix_merge_add_memory(m, a.data(), a.size(), "a", nullptr), ZOETRIX_OK);
+  EXPECT_GT(take(), 0u);
+  ASSERT_EQ(zoetrix_merge_add_memory(m, b.data(), b.size(), "b", nullptr), ZOETRIX_OK);
+  ASSERT_EQ(zoetrix_merge_finish(m), ZOETRIX_OK);
+  EXPECT_GT(take(), 0u);
+  EXPECT_EQ(take(), 0u);
+  zoetrix_merge_free(m);
+  EXPECT_TRUE(taken == whole.out);
+}
+
+// The structures of the 1.x interface keep their layout, so that a program
+// built against an earlier 1.x header hands them over as this library reads
+// them (the figures of a 64-bit Linux build).
+TEST(Api, StructuresKeepTheirLayout) {
+#if defined(__x86_64__) && defined(__linux__)
+  const struct {
+    const char* field;
+    std::size_t at, expected;
+  } fields[] = {
+      {"options.loop_count", offsetof(zoetrix_options, loop_count), 0},
+      {"options.all_frames", offsetof(zoetrix_options, all_frames), 4},
+      {"options.share_palette", offsetof(zoetrix_options, share_palette), 8},
+      {"options.screen", offsetof(zoetrix_options, screen), 12},
+      {"options.screen_width", offsetof(zoetrix_options, screen_width), 16},
+      {"options.screen_height", offsetof(zoetrix_options, screen_height), 20},
+      {"options.on_warning", offsetof(zoetrix_options, on_warning), 24},
+      {"options.warning_context", offsetof(zoetrix_options, warning_context), 32},
+      {"sizeof options", sizeof(zoetrix_options), 40},
+      {"input.delay", offsetof(zoetrix_input_options, delay), 0},
+      {"input.disposal", offsetof(zoetrix_input_options, disposal), 4},
+      {"input.transparent_colour", offsetof(zoetrix_input_options, transparent_colour), 8},
+      {"sizeof input", sizeof(zoetrix_input_options), 16},
+      {"frame.offset", offsetof(zoetrix_frame_info, offset), 0},
+      {"frame.left", offsetof(zoetrix_frame_info, left), 8},
+      {"frame.height", offsetof(zoetrix_frame_info, height), 20},
+      {"frame.delay", offsetof(zoetrix_frame_info, delay), 24},
+      {"frame.transparent", offsetof(zoetrix_frame_info, transparent), 32},
+      {"frame.transparent_colour", offsetof(zoetrix_frame_info, transparent_colour), 40},
+      {"frame.local_table", offsetof(zoetrix_frame_info, local_table), 48},
+      {"frame.code_size", offsetof(zoetrix_frame_info, code_size), 56},
+      {"frame.compressed_bytes", offsetof(zoetrix_frame_info, compressed_bytes), 64},
+      {"frame.complete", offsetof(zoetrix_frame_info, complete), 72},
+      {"sizeof frame", sizeof(zoetrix_frame_info), 80},
+  };
+  for (const auto& f : fields)
+    EXPECT_EQ(f.at, f.expected) << f.field;
+#else
+  GTEST_SKIP() << "the figures are a 64-bit Linux build's";
+#endif
+}
+
 // Every error is its kind, worded as the command line words it, with the
 // input it is about; the merge then takes no more.
 TEST(Api, EveryErrorHasItsKindAndWords) {
@@ -172,8 +251,6 @@ TEST(Api, EveryErrorHasItsKindAndWords) {
   for (const fixture::Code c : {fixture::Code{4, 3}, {6, 3}, {6, 3}, {5, 3}})
     loop.put(c.code, c.width);
   const Bytes circular = a.substr(0, 29) + "\x02" + fixture::sub_blocks(loop.bytes()) + ";";
-  zoetrix_input_options bad = defaults();
-  bad.delay = 70000;
   const struct {
     const char* name;
     std::vector<Input> inputs;
@@ -211,15 +288,10 @@ TEST(Api, EveryErrorHasItsKindAndWords) {
        ZOETRIX_ERROR_CHAIN_TOO_LONG,
        "l.gif: Error: Sending i=4101 index=6\n",
        0},
-      {"an option out of range",
-       {{"a", a, bad}},
-       ZOETRIX_ERROR_INVALID_ARGUMENT,
-       "The input's data or options are not valid; see zoetrix.h\n",
-       0},
       {"nothing added",
        {},
        ZOETRIX_ERROR_NOTHING_TO_MERGE,
-       fixture::line_of(zoetrix::MessageKind::NothingToMerge) + "\n",
+       zoetrix::wording(zoetrix::Message(zoetrix::MessageKind::NothingToMerge), Audience::Library),
        -1},
   };
   for (const auto& c : cases) {
@@ -232,35 +304,198 @@ TEST(Api, EveryErrorHasItsKindAndWords) {
   }
 }
 
-TEST(Api, CallbacksThatFailAndCallsAfterTheEnd) {
+// A merge ends at its first error, whose words and input stay for
+// zoetrix_merge_message and zoetrix_merge_error_input: every later call
+// returns ZOETRIX_ERROR_MERGE_ENDED and changes neither.
+TEST(Api, TheErrorThatEndsTheMergeIsKept) {
   const Bytes a = fixture::kA;
-  const zoetrix_options options = run_options();
-  const zoetrix_write_fn refuse = [](void*, const unsigned char*, size_t) { return 1; };
-  zoetrix_merge* m = zoetrix_merge_create(&options, refuse, nullptr);
-  ASSERT_NE(m, nullptr);
-  EXPECT_EQ(zoetrix_merge_add_memory(m, a.data(), a.size(), "a", nullptr),
-            ZOETRIX_ERROR_CANNOT_WRITE);
-  EXPECT_EQ(std::string(zoetrix_merge_message(m)),
-            "Can't write to the output: Input/output error\n");
-  EXPECT_EQ(zoetrix_merge_add_memory(m, a.data(), a.size(), "a", nullptr),
-            ZOETRIX_ERROR_MERGE_ENDED);
-  EXPECT_EQ(zoetrix_merge_finish(m), ZOETRIX_ERROR_MERGE_ENDED);
-  zoetrix_merge_free(m);
-
-  m = zoetrix_merge_create(&options, nullptr, nullptr);
+  const Bytes anim = gifs::animation();
+  const zoetrix_write_fn refuse = [](void*, const unsigned char*, size_t) { return 7; };
   const zoetrix_read_fn broken = [](void*, unsigned char*, size_t) -> long { return -1; };
-  EXPECT_EQ(zoetrix_merge_add_reader(m, broken, nullptr, "pipe", nullptr),
-            ZOETRIX_ERROR_CANNOT_OPEN_INPUT);
-  EXPECT_EQ(zoetrix_merge_error_input(m), 0);
-  EXPECT_EQ(std::string(zoetrix_merge_message(m)), "Can't open pipe for reading.\n");
-  zoetrix_merge_free(m);
-
-  zoetrix_options bad = run_options();
-  bad.screen = ZOETRIX_SCREEN_SIZE;  // with no size
-  EXPECT_EQ(zoetrix_merge_create(&bad, nullptr, nullptr), nullptr);
+  const zoetrix_read_fn empty = [](void*, unsigned char*, size_t) -> long { return 0; };
+  using Start = std::function<zoetrix_kind(zoetrix_merge*)>;
+  const struct {
+    const char* name;
+    zoetrix_write_fn write;
+    Start start;
+    zoetrix_kind kind;
+    std::string words;
+    int input;
+  } cases[] = {
+      {"a write function that refuses the bytes", refuse,
+       [&](zoetrix_merge* m) {
+         return zoetrix_merge_add_memory(m, a.data(), a.size(), "a", nullptr);
+       },
+       ZOETRIX_ERROR_CANNOT_WRITE, "Can't write the output: the write function returned 7, not 0\n",
+       -1},
+      {"a read function that fails", nullptr,
+       [&](zoetrix_merge* m) {
+         return zoetrix_merge_add_reader(m, broken, nullptr, "pipe", nullptr);
+       },
+       ZOETRIX_ERROR_CANNOT_OPEN_INPUT, "Can't open pipe for reading.\n", 0},
+      {"the second input no GIF", nullptr,
+       [&](zoetrix_merge* m) {
+         zoetrix_merge_add_memory(m, a.data(), a.size(), "a", nullptr);
+         return zoetrix_merge_add_memory(m, "\x89PNG", 4, "b.png", nullptr);
+       },
+       ZOETRIX_ERROR_NOT_A_GIF, "b.png is not a GIF file\n", 1},
+      {"frames beyond the input's", nullptr,
+       [&](zoetrix_merge* m) {
+         return zoetrix_merge_add_memory_frames(m, anim.data(), anim.size(), "anim.gif", nullptr,
+                                                "5");
+       },
+       ZOETRIX_ERROR_SELECTION_OUT_OF_RANGE,
+       "anim.gif#5 selects frames that anim.gif does not have: it has 3 frames, #0 to #2 (#-1 is "
+       "the last)\n",
+       0},
+      {"a merge finished", nullptr,
+       [&](zoetrix_merge* m) {
+         zoetrix_merge_add_memory(m, a.data(), a.size(), "a", nullptr);
+         zoetrix_merge_finish(m);
+         return zoetrix_merge_finish(m);
+       },
+       ZOETRIX_ERROR_MERGE_ENDED, "The merge has ended; make a new one\n", -1},
+  };
+  const std::function<zoetrix_kind(zoetrix_merge*)> later[] = {
+      [](zoetrix_merge* m) { return zoetrix_merge_set_speed(m, 2); },
+      [](zoetrix_merge* m) { return zoetrix_merge_set_bounce(m, 1); },
+      [](zoetrix_merge* m) { return zoetrix_merge_set(m, ZOETRIX_SETTING_BORROW_INPUTS, 1); },
+      [&](zoetrix_merge* m) {
+        return zoetrix_merge_add_memory(m, a.data(), a.size(), "c", nullptr);
+      },
+      [&](zoetrix_merge* m) {
+        return zoetrix_merge_add_memory_frames(m, anim.data(), anim.size(), "c", nullptr, "0");
+      },
+      [&](zoetrix_merge* m) { return zoetrix_merge_add_reader(m, empty, nullptr, "c", nullptr); },
+      [&](zoetrix_merge* m) { return zoetrix_merge_add_memory(m, nullptr, 5, "c", nullptr); },
+      [](zoetrix_merge* m) { return zoetrix_merge_finish(m); },
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    zoetrix_merge* m = zoetrix_merge_create(nullptr, c.write, nullptr);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(c.start(m), c.kind);
+    for (const auto& call : later)
+      EXPECT_EQ(call(m), ZOETRIX_ERROR_MERGE_ENDED);
+    EXPECT_EQ(zoetrix_merge_message(m), c.words);
+    EXPECT_EQ(zoetrix_merge_error_input(m), c.input);
+    zoetrix_merge_free(m);
+  }
   EXPECT_EQ(zoetrix_merge_add_memory(nullptr, a.data(), a.size(), "a", nullptr),
             ZOETRIX_ERROR_INVALID_ARGUMENT);
   zoetrix_merge_free(nullptr);
+}
+
+// A value out of range ends the merge with ZOETRIX_ERROR_INVALID_ARGUMENT
+// and words that name the field and its range. zoetrix_merge_open gives
+// those words for an option of the merge; zoetrix_merge_create, NULL.
+TEST(Api, ValuesOutOfRangeNameTheirFieldAndRange) {
+  const Bytes a = fixture::kA;
+  const zoetrix_read_fn empty = [](void*, unsigned char*, size_t) -> long { return 0; };
+  const auto with_input = [](std::function<void(zoetrix_input_options&)> set) {
+    zoetrix_input_options o = defaults();
+    set(o);
+    return o;
+  };
+  const zoetrix_input_options long_delay = with_input([](auto& o) { o.delay = 70000; });
+  const zoetrix_input_options disposal_8 = with_input([](auto& o) { o.disposal = 8; });
+  const zoetrix_input_options no_colour =
+      with_input([](auto& o) { o.transparent_colour = 1 << 24; });
+  using Call = std::function<zoetrix_kind(zoetrix_merge*)>;
+  const struct {
+    const char* name;
+    zoetrix_options options;
+    Call call;  // after a merge opened with `options`; none: the open itself fails
+    std::string words;
+    int input;
+  } cases[] = {
+      {"a loop count", run_options([](auto& o) { o.loop_count = 70000; }), nullptr,
+       "zoetrix_options.loop_count is 70000; it must be -1 (no loop block), 0 (for ever) or 1 to "
+       "65535",
+       -1},
+      {"a screen", run_options([](auto& o) { o.screen = 3; }), nullptr,
+       "zoetrix_options.screen is 3; it must be ZOETRIX_SCREEN_FIRST, ZOETRIX_SCREEN_FIT or "
+       "ZOETRIX_SCREEN_SIZE",
+       -1},
+      {"a screen size without its width", run_options([](auto& o) {
+         o.screen = ZOETRIX_SCREEN_SIZE;
+         o.screen_height = 10;
+       }),
+       nullptr, "zoetrix_options.screen_width is 0; it must be 1 to 65535 with ZOETRIX_SCREEN_SIZE",
+       -1},
+      {"a screen too high", run_options([](auto& o) {
+         o.screen = ZOETRIX_SCREEN_SIZE;
+         o.screen_width = 10;
+         o.screen_height = 70000;
+       }),
+       nullptr,
+       "zoetrix_options.screen_height is 70000; it must be 1 to 65535 with ZOETRIX_SCREEN_SIZE",
+       -1},
+      {"an input's delay", run_options(),
+       [&](zoetrix_merge* m) {
+         return zoetrix_merge_add_memory(m, a.data(), a.size(), "a.gif", &long_delay);
+       },
+       "zoetrix_input_options.delay of a.gif is 70000; it must be -1 (each frame's own with "
+       "all_frames, else 50) or 0 to 65535",
+       0},
+      {"an input's disposal", run_options(),
+       [&](zoetrix_merge* m) {
+         return zoetrix_merge_add_reader(m, empty, nullptr, "r.gif", &disposal_8);
+       },
+       "zoetrix_input_options.disposal of r.gif is 8; it must be -1 (each frame's own with "
+       "all_frames, else 2) or 0 to 7",
+       0},
+      {"an input's transparent colour", run_options(),
+       [&](zoetrix_merge* m) {
+         return zoetrix_merge_add_memory_frames(m, a.data(), a.size(), nullptr, &no_colour, "0");
+       },
+       "zoetrix_input_options.transparent_colour of input 1 is 16777216; it must be -1 (the "
+       "input's own) or 0x000000 to 0xFFFFFF",
+       0},
+      {"no data", run_options(),
+       [](zoetrix_merge* m) { return zoetrix_merge_add_memory(m, nullptr, 10, nullptr, nullptr); },
+       "the data of input 1 is NULL; it must be the address of its 10 bytes", 0},
+      {"no read function", run_options(),
+       [](zoetrix_merge* m) { return zoetrix_merge_add_reader(m, nullptr, nullptr, "p", nullptr); },
+       "the read function of p is NULL; it must be a zoetrix_read_fn", 0},
+      {"a speed", run_options(),
+       [](zoetrix_merge* m) { return zoetrix_merge_set_speed(m, 0.0001); },
+       "ZOETRIX_SETTING_SPEED is 0.0001; it must be 0.001 to 1000", -1},
+      {"a speed that is no number", run_options(),
+       [](zoetrix_merge* m) { return zoetrix_merge_set_speed(m, std::nan("")); },
+       "ZOETRIX_SETTING_SPEED is nan; it must be 0.001 to 1000", -1},
+      {"a flag", run_options(),
+       [](zoetrix_merge* m) { return zoetrix_merge_set(m, ZOETRIX_SETTING_BORROW_INPUTS, 0.5); },
+       "ZOETRIX_SETTING_BORROW_INPUTS is 0.5; it must be 0 or 1", -1},
+      {"a setting from a later version", run_options(),
+       [](zoetrix_merge* m) { return zoetrix_merge_set(m, 99, 1); },
+       "the setting is 99; it must be a zoetrix_setting this library (" ZOETRIX_VERSION_STRING
+       ") knows",
+       -1},
+      {"a setting after the first input", run_options(),
+       [&](zoetrix_merge* m) {
+         zoetrix_merge_add_memory(m, a.data(), a.size(), "a", nullptr);
+         return zoetrix_merge_set_bounce(m, 1);
+       },
+       "ZOETRIX_SETTING_BOUNCE is set after the first input was added; set it before the first "
+       "input",
+       -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    zoetrix_merge* m = nullptr;
+    const zoetrix_kind opened = zoetrix_merge_open(&m, &c.options, nullptr, nullptr);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(c.call ? c.call(m) : opened, ZOETRIX_ERROR_INVALID_ARGUMENT);
+    EXPECT_EQ(zoetrix_merge_message(m), c.words + "\n");
+    EXPECT_EQ(zoetrix_merge_error_input(m), c.input);
+    EXPECT_EQ(zoetrix_merge_finish(m), ZOETRIX_ERROR_MERGE_ENDED);
+    zoetrix_merge_free(m);
+    if (!c.call) {
+      EXPECT_EQ(zoetrix_merge_create(&c.options, nullptr, nullptr), nullptr);
+    }
+  }
+  EXPECT_EQ(zoetrix_merge_open(nullptr, nullptr, nullptr, nullptr), ZOETRIX_ERROR_INVALID_ARGUMENT);
 }
 
 // Warnings go to the warning function with the input they are about.
@@ -284,10 +519,10 @@ TEST(Api, WarningsNameTheirInput) {
   zoetrix_merge_free(m);
   ASSERT_EQ(heard.warnings.size(), 1u);
   EXPECT_EQ(std::get<0>(heard.warnings[0]), ZOETRIX_WARNING_FRAME_OUTSIDE_SCREEN);
-  EXPECT_EQ(
-      std::get<1>(heard.warnings[0]),
-      fixture::line_of(zoetrix::MessageKind::FrameOutsideScreen, "input 2", {1, 2, 0, 0, 2, 1}) +
-          "\n");
+  // Its hint names the interface's own option.
+  EXPECT_EQ(std::get<1>(heard.warnings[0]),
+            "Frame of input 2 is 1x2 at 0,0 and reaches outside the 2x1 screen; viewers cut it "
+            "off (ZOETRIX_SCREEN_FIT in zoetrix_options.screen makes room)\n");
   EXPECT_EQ(std::get<2>(heard.warnings[0]), 1);
   EXPECT_STREQ(zoetrix_kind_name(ZOETRIX_WARNING_FRAME_OUTSIDE_SCREEN), "frame-outside-screen");
   EXPECT_FALSE(zoetrix_is_error(ZOETRIX_WARNING_FRAME_OUTSIDE_SCREEN));

@@ -102,6 +102,16 @@ TEST(Messages, EveryKindHasItsWords) {
        "-l0 has no effect with --info, which only reads its files and says what they hold; "
        "leave it out",
        1},
+      {with(message(Kind::InvalidArgument, "zoetrix_options.screen"), "3", "0, 1 or 2"),
+       "zoetrix_options.screen is 3; it must be 0, 1 or 2", 1},
+      {message(Kind::SetAfterFirstInput, "ZOETRIX_SETTING_SPEED"),
+       "ZOETRIX_SETTING_SPEED is set after the first input was added; set it before the first "
+       "input",
+       1},
+      {message(Kind::MergeEnded), "The merge has ended; make a new one", 1},
+      {message(Kind::OutOfMemory), "Out of memory", 1},
+      {message(Kind::WriteFunctionFailed, "", {-1}),
+       "Can't write the output: the write function returned -1, not 0", 1},
       {with(message(Kind::CannotRewrite, "a.gif"), "it is not a regular file"),
        "Not rewriting a.gif: it is not a regular file", 1},
       {message(Kind::TransparentWithoutTable, "a.gif"),
@@ -181,6 +191,82 @@ TEST(Messages, EveryKindHasItsWords) {
   }
   // Every kind there is has a row.
   EXPECT_EQ(seen.size(), static_cast<std::size_t>(zoetrix::kLastMessageKind) + 1);
+}
+
+// The hints in a message name the terms of its audience: the command
+// line's options, the C interface's fields and functions, the package's
+// options, the page's controls. The rest of the words are the same.
+TEST(Messages, HintsInEachInterfacesTerms) {
+  using zoetrix::Audience;
+  const struct {
+    zoetrix::Message message;
+    const char* words[4];  // for the command line, the library, the package, the page
+  } cases[] = {
+      {message(Kind::NothingToMerge),
+       {"Nothing to merge: the command line names no GIF file; name the files after the options, "
+        "for example: zoetrix -100 *.gif > anim.gif",
+        "Nothing to merge: no input was added before zoetrix_merge_finish; add one with "
+        "zoetrix_merge_add_memory, zoetrix_merge_add_memory_frames or zoetrix_merge_add_reader",
+        "Nothing to merge: merge() was given no input; give it an array of GIFs, for example "
+        "merge([first, second], { delay: 100 })",
+        "Nothing to merge: no GIF file was added; add them with Add GIF files or drop them on the "
+        "page"}},
+      {message(Kind::MoreThanOneImage, "a.gif"),
+       {"a.gif holds more than one image; only its first image is merged (-a merges them all)",
+        "a.gif holds more than one image; only its first image is merged "
+        "(zoetrix_options.all_frames merges them all)",
+        "a.gif holds more than one image; only its first image is merged (allFrames: true merges "
+        "them all)",
+        "a.gif holds more than one image; only its first image is merged (choose All frames to "
+        "merge them all)"}},
+      {message(Kind::FrameOutsideScreen, "b.gif", {1, 2, 0, 0, 2, 1}),
+       {"Frame of b.gif is 1x2 at 0,0 and reaches outside the 2x1 screen; viewers cut it off "
+        "(--screen=fit makes room)",
+        "Frame of b.gif is 1x2 at 0,0 and reaches outside the 2x1 screen; viewers cut it off "
+        "(ZOETRIX_SCREEN_FIT in zoetrix_options.screen makes room)",
+        "Frame of b.gif is 1x2 at 0,0 and reaches outside the 2x1 screen; viewers cut it off "
+        "(screen: 'fit' makes room)",
+        "Frame of b.gif is 1x2 at 0,0 and reaches outside the 2x1 screen; viewers cut it off "
+        "(choose Screen: Fit every frame to make room)"}},
+      {with(message(Kind::BadSelection, "a.gif#x"), "x"),
+       {"Bad frame selection a.gif#x: 'x' selects no frames; write FILE#N (frame N, counted from "
+        "0), #N-M (N to M, backwards when M is less), #N- (N to the last) or #-N (counted from "
+        "the end: #-1 is the last); see zoetrix --help",
+        "Bad frame selection a.gif#x: 'x' selects no frames; give zoetrix_merge_add_memory_frames "
+        "N (frame N, counted from 0), N-M (N to M, backwards when M is less), N- (N to the last), "
+        "-N (counted from the end: -1 is the last), or NULL for every frame",
+        "Bad frame selection a.gif#x: 'x' selects no frames; give frames a frame's number "
+        "(counted from 0, or from the end when negative: -1 is the last), or 'N-M' (N to M, "
+        "backwards when M is less) or 'N-' (N to the last)",
+        "Bad frame selection a.gif#x: 'x' selects no frames; write in its Frames field N (frame "
+        "N, counted from 0), N-M (N to M, backwards when M is less), N- (N to the last) or -N "
+        "(counted from the end: -1 is the last)"}},
+      {of_frame(with(message(Kind::DelayRounded, "a.gif", {7, 23, 2333}), "0.3"), 2),
+       {"Delay of a.gif#2 at --speed=0.3: 7 hundredths of a second become 23.33, rounded to 23",
+        "Delay of a.gif#2 at speed 0.3: 7 hundredths of a second become 23.33, rounded to 23",
+        "Delay of a.gif#2 at speed 0.3: 7 hundredths of a second become 23.33, rounded to 23",
+        "Delay of a.gif#2 at Speed 0.3: 7 hundredths of a second become 23.33, rounded to 23"}},
+      {with(message(Kind::DelayTooLong, "a.gif", {40000, 80000}), "0.5"),
+       {"Delay of a.gif at --speed=0.5: 40000 hundredths of a second become 80000, more than a "
+        "GIF holds; 65535 written",
+        "Delay of a.gif at speed 0.5: 40000 hundredths of a second become 80000, more than a GIF "
+        "holds; 65535 written",
+        "Delay of a.gif at speed 0.5: 40000 hundredths of a second become 80000, more than a GIF "
+        "holds; 65535 written",
+        "Delay of a.gif at Speed 0.5: 40000 hundredths of a second become 80000, more than a GIF "
+        "holds; 65535 written"}},
+  };
+  const Audience audiences[] = {Audience::CommandLine, Audience::Library, Audience::Package,
+                                Audience::Page};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(zoetrix::kind_name(c.message.kind));
+    for (int a = 0; a < 4; ++a)
+      EXPECT_EQ(zoetrix::wording(c.message, audiences[a]), std::string(c.words[a]) + "\n");
+  }
+  // Words without a hint are the same for every audience.
+  const zoetrix::Message plain = message(Kind::NotAGif, "a.gif");
+  for (const Audience a : audiences)
+    EXPECT_EQ(zoetrix::wording(plain, a), "a.gif is not a GIF file\n");
 }
 
 }  // namespace

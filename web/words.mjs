@@ -1,9 +1,10 @@
-// The page's own words for what the package says. The package words its
-// warnings and errors as the program prints them, with hints that name the
-// program's options; here the hints name the page's controls instead, and a
-// frame selection is called what the row's Frames field calls it. Every
-// message the page shows from the package comes through pageWords(), keyed
-// by its kind; a kind not listed reads as the package words it.
+// The page's own words for what the package says. The worker loads the
+// package with the page's wording, so its hints already name the page's
+// controls ("choose All frames", "choose Screen: fit every frame", "at Speed
+// 0.3"); what only the page knows is the row a message is about, so a frame
+// selection is named here as the row's Frames field holds it. Every message
+// the page shows from the package comes through pageWords(), keyed by its
+// kind; a kind not listed reads as the package words it.
 
 // The row's Frames field, and its selections, as a message names them.
 const framesOf = ({ label, selection }) => `Frames "${selection}" of ${label}`;
@@ -13,12 +14,8 @@ const NOTATION = 'write N (frame N, counted from 0), N-M (N to M, backwards when
   'or click the frames to pick them';
 
 // Each kind's words: a function of the package's message and of the row it
-// is about ({ label, selection }), or [what to find, what to put instead].
+// is about ({ label, selection }).
 const WORDS = {
-  'more-than-one-image': [' (-a merges them all)', ' (choose All frames to merge them all)'],
-  'frame-outside-screen': ['(--screen=fit makes room)', '(choose Screen: fit every frame to make room)'],
-  'delay-rounded': [/ at --speed=([^:]*):/, ' at Speed $1:'],
-  'delay-too-long': [/ at --speed=([^:]*):/, ' at Speed $1:'],
   'bad-selection': (message, row) => `${framesOf(row)} select no frames; ${NOTATION}`,
   'selection-out-of-range': (message, row) => {
     const found = / it has (\d+) frames?,/.exec(message);
@@ -34,7 +31,5 @@ const WORDS = {
  * selection the message is about), or about no row. */
 export function pageWords({ kind, message }, row) {
   const words = WORDS[kind];
-  if (typeof words === 'function') return row ? words(message, row) : message;
-  if (words) return message.replace(words[0], words[1]);
-  return message;
+  return words && row ? words(message, row) : message;
 }

@@ -27,7 +27,8 @@ import { load } from 'zoetrix';
 import { countImages } from './gif-blocks.mjs';
 
 const READERS = 6;
-const zoetrix = load();
+// Messages whose hints name the page's controls, not the package's options.
+const zoetrix = load({ wording: 'page' });
 zoetrix.then(
   (loaded) => postMessage({ type: 'ready', version: loaded.version, simd: loaded.simd }),
   (error) => postMessage({ type: 'unavailable', message: String(error?.message ?? error) }),

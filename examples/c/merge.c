@@ -43,9 +43,10 @@ int main(int argc, char** argv) {
   zoetrix_options_init(&options);
   options.loop_count = 0; /* for ever */
   options.on_warning = show_warning;
-  zoetrix_merge* merge = zoetrix_merge_create(&options, write_to_file, out);
+  zoetrix_merge* merge = NULL;
+  zoetrix_kind result = zoetrix_merge_open(&merge, &options, write_to_file, out);
   if (merge == NULL) {
-    fputs("cannot make a merge\n", stderr);
+    fputs("Out of memory\n", stderr);
     return 1;
   }
 
@@ -53,7 +54,6 @@ int main(int argc, char** argv) {
   zoetrix_input_options_init(&frame);
   frame.delay = atoi(argv[2]);
 
-  zoetrix_kind result = ZOETRIX_OK;
   for (int i = 3; i < argc && result == ZOETRIX_OK; ++i) {
     FILE* in = fopen(argv[i], "rb");
     if (in == NULL) {

@@ -13,6 +13,9 @@ const packageDir = process.env.ZOETRIX_PACKAGE_DIR;
 const program = process.env.ZOETRIX_BIN;
 const source = process.env.ZOETRIX_SOURCE_DIR;
 const { merge, inspect, load, ZoetrixError, version } = await import(join(packageDir, 'zoetrix.mjs'));
+// A module whose messages give the program's hints, to compare them with
+// the program's own words.
+const programWords = await load({ wording: 'command-line' });
 
 const framesDir = join(source, 'examples/frames');
 const frames = readdirSync(framesDir)
@@ -104,7 +107,7 @@ for (const c of cases) {
     const inputs = c.inputs.map((i) =>
       typeof i === 'string' ? { data: once(i), name: i } : { ...i, data: once(i.data), name: i.data },
     );
-    const result = await merge(inputs, c.options);
+    const result = await programWords.merge(inputs, c.options);
     assert.deepEqual(result.gif, expected.gif);
     assert.equal(result.warnings.map((w) => `${w}\n`).join(''), expected.err);
     assert.equal(result.details.length, result.warnings.length);
@@ -144,9 +147,12 @@ test('errors carry the kind, the program\'s words and the input', async () => {
 
 test('inspect says what the program\'s --info=json says', async () => {
   const cutInTheData = file('cut-in-data.gif', bytes(animation).subarray(0, 300));
-  for (const path of [animation, frames[0], tail, cutInTheData]) {
+  // Frames larger than the screen, and data after an end code.
+  const tooLarge = file('too-large.gif', zoetrix(['-a', '--screen=4x4', animation]).gif);
+  const afterEnd = file('after-end.gif', new Uint8Array([...first.subarray(0, first.length - 2), 1, 0, 0, 0x3b]));
+  for (const path of [animation, frames[0], tail, cutInTheData, tooLarge, afterEnd]) {
     const expected = JSON.parse(new TextDecoder().decode(zoetrix(['--info=json', path]).gif));
-    assert.deepEqual(await inspect(bytes(path), { name: path }), expected.files[0]);
+    assert.deepEqual(await programWords.inspect(bytes(path), { name: path }), expected.files[0]);
   }
   if (typeof File === 'function') {
     const named = await inspect(new File([bytes(animation)], 'anim.gif'));
@@ -154,6 +160,118 @@ test('inspect says what the program\'s --info=json says', async () => {
     assert.equal(named.frames.length, 3);
   }
   assert.equal((await inspect(bytes(cutInTheData))).damaged, true);
+});
+
+test('hints name the package\'s options, or the page\'s controls', async () => {
+  const page = await load({ wording: 'page' });
+  const anim = bytes(animation);
+  const off = { data: first, name: 'small.gif' };
+  const cases = [
+    {
+      what: 'more than one image',
+      inputs: [{ data: anim, name: 'anim.gif' }],
+      options: {},
+      words: 'anim.gif holds more than one image; only its first image is merged (allFrames: true merges them all)',
+      page: 'anim.gif holds more than one image; only its first image is merged (choose All frames to merge them all)',
+    },
+    {
+      what: 'a frame outside the screen',
+      inputs: [off],
+      options: { screen: '4x4' },
+      words: /^Frame of small\.gif is \d+x\d+ at 0,0 and reaches outside the 4x4 screen; viewers cut it off \(screen: 'fit' makes room\)$/,
+      page: /^Frame of small\.gif is .* \(choose Screen: Fit every frame to make room\)$/,
+    },
+    {
+      what: 'a delay rounded',
+      inputs: [{ data: anim, name: 'anim.gif', frames: '0' }],
+      options: { speed: 0.3 },
+      words: 'Delay of anim.gif#0 at speed 0.3: 7 hundredths of a second become 23.33, rounded to 23',
+      page: 'Delay of anim.gif#0 at Speed 0.3: 7 hundredths of a second become 23.33, rounded to 23',
+    },
+  ];
+  for (const c of cases) {
+    for (const [module, expected] of [[{ merge }, c.words], [page, c.page]]) {
+      const { warnings } = await module.merge(c.inputs, c.options);
+      assert.equal(warnings.length, 1, c.what);
+      if (typeof expected === 'string') assert.equal(warnings[0], expected, c.what);
+      else assert.match(warnings[0], expected, c.what);
+    }
+  }
+  await assert.rejects(merge([]), {
+    message: 'Nothing to merge: merge() was given no input; give it an array of GIFs, for example merge([first, second], { delay: 100 })',
+  });
+  await assert.rejects(merge([{ data: anim, name: 'a.gif', frames: '1-x' }]), {
+    kind: 'bad-selection',
+    message: "Bad frame selection a.gif#1-x: '1-x' selects no frames; give frames a frame's number (counted from 0, or from the end when negative: -1 is the last), or 'N-M' (N to M, backwards when M is less) or 'N-' (N to the last)",
+  });
+  await assert.rejects(page.merge([]), { message: /^Nothing to merge: no GIF file was added; add them with Add GIF files/ });
+});
+
+test('a bad argument is a ZoetrixError of kind invalid-argument naming the option', async () => {
+  const data = bytes(frames[0]);
+  const detached = data.slice().buffer;
+  structuredClone(detached, { transfer: [detached] });
+  const detachedView = new Uint8Array(data.slice().buffer);
+  structuredClone(detachedView.buffer, { transfer: [detachedView.buffer] });
+  const cases = [
+    [() => merge([data], { screen: 'FIT' }), 'screen must be "first", "fit", "WxH" (such as "640x480") or { width, height }, not "FIT"'],
+    [() => merge([data], { screen: '640x' }), 'screen must be "first", "fit", "WxH" (such as "640x480") or { width, height }, not "640x"'],
+    [() => merge([data], { screen: 123 }), 'screen must be "first", "fit", "WxH" (such as "640x480") or { width, height }, not 123'],
+    [() => merge([data], { screen: { width: 640 } }), 'screen height must be a whole number from 1 to 65535, not NaN'],
+    [() => merge([data], { screen: '0x10' }), 'screen width must be a whole number from 1 to 65535, not 0'],
+    [() => merge([data], null), "merge's options must be an object, not null"],
+    [() => inspect(data, null), "inspect's options must be an object, not null"],
+    [() => load(null), "load's options must be an object, not null"],
+    [() => load({ keepMemory: -1 }), 'keepMemory must be a number of bytes, 0 or more, not -1'],
+    [() => merge([data], { onProgress: 5 }), 'onProgress must be a function, not 5'],
+    [() => merge([data], { allFrames: 'yes' }), 'allFrames must be true or false, not "yes"'],
+    [() => merge([data], { bounce: 1 }), 'bounce must be true or false, not 1'],
+    [() => merge([data, detached]), 'input 2 is a detached ArrayBuffer: its bytes were transferred away', 1],
+    [() => merge([{ data: detachedView }]), 'input 1 is a detached ArrayBuffer: its bytes were transferred away', 0],
+    [() => inspect(detached), 'the input is a detached ArrayBuffer: its bytes were transferred away'],
+    [() => merge([{ data, name: 5 }]), 'name must be a string, not 5', 0],
+    [() => merge('a.gif'), 'inputs must be an array, not "a.gif"'],
+  ];
+  for (const [call, message, input = -1] of cases) {
+    await assert.rejects(call(), (error) => {
+      assert.ok(error instanceof ZoetrixError, message);
+      assert.deepEqual({ kind: error.kind, message: error.message, input: error.input },
+        { kind: 'invalid-argument', message, input });
+      return true;
+    });
+  }
+});
+
+// After a call that leaves an instance more memory than it keeps, the
+// next call gets a fresh one, and the memory goes back to the engine.
+test('memory is given back after a large merge', async () => {
+  const zoetrix = await load({ keepMemory: 32 << 20 });
+  const fresh = zoetrix.memoryBytes();
+  const data = bytes(frames[0]);
+  const small = (await zoetrix.merge([data, data])).gif;
+  assert.equal(zoetrix.memoryBytes(), fresh);
+  // The same bytes twenty thousand times: an animation of some 24 MB.
+  const many = new Array(20000).fill(data);
+  const large = await zoetrix.merge(many);
+  assert.equal(zoetrix.memoryBytes(), 0);
+  assert.deepEqual((await zoetrix.merge([data, data])).gif, small);
+  assert.equal(zoetrix.memoryBytes(), fresh);
+  assert.deepEqual(large.gif.subarray(0, small.length - 1), small.subarray(0, small.length - 1));
+  // Kept for none: every call gets an instance of its own.
+  const none = await load({ keepMemory: 0 });
+  await none.merge([data]);
+  assert.equal(none.memoryBytes(), 0);
+  assert.deepEqual((await none.merge([data, data])).gif, small);
+});
+
+test('the size wasm/README.md gives is the one the build measured', () => {
+  const measured = JSON.parse(readFileSync(process.env.ZOETRIX_PACKAGE_SIZE, 'utf8')).simd.gzip;
+  const readme = readFileSync(join(source, 'wasm/README.md'), 'utf8');
+  const said = /is about (\d+) kB gzipped/.exec(readme);
+  assert.ok(said, 'wasm/README.md gives no size');
+  // Within a tenth: a figure the build has left behind fails.
+  assert.ok(Math.abs(Number(said[1]) * 1000 - measured) <= measured / 10,
+    `wasm/README.md says about ${said[1]} kB; the build measured ${measured} bytes`);
 });
 
 test('every kind of input JavaScript has', async () => {

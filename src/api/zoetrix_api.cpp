@@ -3,22 +3,25 @@
 // warnings, and every failure turned into a kind and its words.
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <new>
 #include <numeric>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "api/api_internal.h"
 #include "base/format.h"
 #include "base/message.h"
 #include "base/stop.h"
 #include "base/version.h"
-#include "inspect/info_report.h"
-#include "inspect/inspect.h"
 #include "io/input_file.h"
 #include "io/reader.h"
 #include "io/writer.h"
@@ -27,12 +30,9 @@
 #include "merge/selection.h"
 #include "zoetrix.h"
 
-namespace {
+namespace zoetrix::api {
 
-using zoetrix::Message;
-using zoetrix::MessageKind;
-
-zoetrix_kind api_kind(MessageKind kind) {
+zoetrix_kind kind_of(MessageKind kind) {
   switch (kind) {
     case MessageKind::CannotOpenInput:
       return ZOETRIX_ERROR_CANNOT_OPEN_INPUT;
@@ -49,6 +49,7 @@ zoetrix_kind api_kind(MessageKind kind) {
     case MessageKind::ChainTooLong:
       return ZOETRIX_ERROR_CHAIN_TOO_LONG;
     case MessageKind::CannotWrite:
+    case MessageKind::WriteFunctionFailed:
       return ZOETRIX_ERROR_CANNOT_WRITE;
     case MessageKind::NothingToMerge:
       return ZOETRIX_ERROR_NOTHING_TO_MERGE;
@@ -56,6 +57,10 @@ zoetrix_kind api_kind(MessageKind kind) {
       return ZOETRIX_ERROR_BAD_SELECTION;
     case MessageKind::SelectionOutOfRange:
       return ZOETRIX_ERROR_SELECTION_OUT_OF_RANGE;
+    case MessageKind::OutOfMemory:
+      return ZOETRIX_ERROR_OUT_OF_MEMORY;
+    case MessageKind::MergeEnded:
+      return ZOETRIX_ERROR_MERGE_ENDED;
     case MessageKind::TransparentWithoutTable:
       return ZOETRIX_WARNING_TRANSPARENT_WITHOUT_TABLE;
     case MessageKind::TransparentInexact:
@@ -85,39 +90,83 @@ zoetrix_kind api_kind(MessageKind kind) {
     case MessageKind::EndsWithoutTrailer:
       return ZOETRIX_WARNING_ENDS_WITHOUT_TRAILER;
     default:
-      // The command line's own kinds (options, files, terminals) cannot
-      // come from a merge; should one, it is still an error.
+      // The caller's own errors, and the command line's kinds (options,
+      // files, terminals), which cannot come from a merge; should one, it
+      // is still an error.
       return ZOETRIX_ERROR_INVALID_ARGUMENT;
   }
 }
 
-// The caller's write function as a writer's sink.
+}  // namespace zoetrix::api
+
+namespace {
+
+using zoetrix::Audience;
+using zoetrix::Message;
+using zoetrix::MessageKind;
+using zoetrix::api::kind_of;
+
+// The caller's write function as a writer's sink; what it returned when it
+// refused bytes is kept for the message.
 class CallbackSink final : public zoetrix::ByteSink {
  public:
   CallbackSink(zoetrix_write_fn function, void* context) : write_(function), context_(context) {}
   bool take(const std::uint8_t* data, std::size_t size) override {
-    return write_(context_, data, size) == 0;
+    refused_with_ = write_(context_, data, size);
+    return refused_with_ == 0;
   }
+  int refused_with() const { return refused_with_; }
 
  private:
   zoetrix_write_fn write_;
   void* context_;
+  int refused_with_ = 0;
 };
 
-// The caller's read function as a reader's source.
-class CallbackSource final : public zoetrix::ByteSource {
+// The output kept in the merge, in memory of the C library's allocator so
+// that the caller can take it over and free it with zoetrix_free.
+class KeptOutput final : public zoetrix::ByteSink {
  public:
-  CallbackSource(zoetrix_read_fn function, void* context) : read_(function), context_(context) {}
-  std::ptrdiff_t read(std::uint8_t* buf, std::size_t n) override {
-    const long got = read_(context_, buf, n);
-    if (got >= 0) return got;
-    errno = EIO;
-    return -1;
+  KeptOutput() = default;
+  KeptOutput(const KeptOutput&) = delete;
+  KeptOutput& operator=(const KeptOutput&) = delete;
+  ~KeptOutput() override { std::free(data_); }
+
+  bool take(const std::uint8_t* data, std::size_t size) override {
+    reserve(size_ + size);
+    std::memcpy(data_ + size_, data, size);
+    size_ += size;
+    return true;
   }
 
+  // Room for `needed` bytes in all, made at least twice as large as before
+  // when it grows, so that many small writes never wait for it.
+  void reserve(std::size_t needed) {
+    if (needed <= capacity_) return;
+    const std::size_t capacity = std::max(needed, 2 * capacity_);
+    auto* grown = static_cast<unsigned char*>(std::realloc(data_, capacity));
+    if (grown == nullptr) throw std::bad_alloc();
+    data_ = grown;
+    capacity_ = capacity;
+  }
+
+  // Hands the bytes over; the output starts again empty.
+  unsigned char* release(std::size_t* size) {
+    unsigned char* taken = size_ > 0 ? data_ : nullptr;
+    if (size != nullptr) *size = size_;
+    if (taken == nullptr) std::free(data_);
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+    return taken;
+  }
+
+  const unsigned char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
  private:
-  zoetrix_read_fn read_;
-  void* context_;
+  unsigned char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
 };
 
 struct KeptWarning {
@@ -133,8 +182,8 @@ class ApiWarnings final : public zoetrix::WarningSink {
       : callback_(callback), context_(context) {}
   void set_input(int input) { input_ = input; }
   void warn(const Message& message) override {
-    const std::string words = zoetrix::wording(message);
-    const zoetrix_kind kind = api_kind(message.kind);
+    const std::string words = zoetrix::wording(message, audience);
+    const zoetrix_kind kind = kind_of(message.kind);
     const int input = zoetrix::is_about_input(message.kind) ? input_ : -1;
     if (callback_ != nullptr) {
       callback_(context_, kind, words.c_str(), input);
@@ -142,7 +191,9 @@ class ApiWarnings final : public zoetrix::WarningSink {
       kept.push_back({kind, words, input});
     }
   }
-  std::vector<KeptWarning> kept;
+  // A deque: the words of a warning stay where they are as more come.
+  std::deque<KeptWarning> kept;
+  Audience audience = Audience::Library;
 
  private:
   zoetrix_warning_fn callback_;
@@ -151,10 +202,12 @@ class ApiWarnings final : public zoetrix::WarningSink {
 };
 
 // An input kept for a merge that looks ahead before it writes, or whose
-// frames are picked.
+// frames are picked: a copy of its bytes, or the caller's own.
 struct HeldInput {
   std::string name;
-  std::string bytes;
+  std::string copy;
+  std::string_view borrowed;
+  bool is_borrowed = false;
   zoetrix::FrameSettings settings;
   int index = 0;
   std::size_t source = 0;  // the index of the first input with the same bytes
@@ -164,19 +217,103 @@ struct HeldInput {
   std::optional<zoetrix::Selection> selection;
   std::string selection_text;
   std::vector<std::size_t> frames;
+
+  std::string_view bytes() const { return is_borrowed ? borrowed : std::string_view(copy); }
+  // Makes it hold its bytes itself, unless the caller lends them.
+  void keep(bool borrow) {
+    if (borrow || !is_borrowed) return;
+    copy.assign(borrowed);
+    is_borrowed = false;
+  }
 };
 
-bool valid(const zoetrix_options& o) {
-  const bool screen_ok =
-      o.screen == ZOETRIX_SCREEN_FIRST || o.screen == ZOETRIX_SCREEN_FIT ||
-      (o.screen == ZOETRIX_SCREEN_SIZE && o.screen_width >= 1 && o.screen_width <= 65535 &&
-       o.screen_height >= 1 && o.screen_height <= 65535);
-  return screen_ok && o.loop_count >= -1 && o.loop_count <= 65535;
+// A value out of range, for the field or argument `what`.
+Message invalid(std::string what, std::string value, std::string allowed) {
+  Message m(MessageKind::InvalidArgument, std::move(what));
+  m.detail = std::move(value);
+  m.allowed = std::move(allowed);
+  return m;
 }
 
-bool valid(const zoetrix_input_options& o) {
-  return o.delay >= -1 && o.delay <= 65535 && o.disposal >= -1 && o.disposal <= 7 &&
-         o.transparent_colour >= -1 && o.transparent_colour <= 0xFFFFFF;
+std::string number_text(long long value) {
+  return zoetrix::format("%lld", value);
+}
+
+// What is wrong with `o`, if anything.
+std::optional<Message> check(const zoetrix_options& o) {
+  if (o.loop_count < -1 || o.loop_count > 65535) {
+    return invalid("zoetrix_options.loop_count", number_text(o.loop_count),
+                   "-1 (no loop block), 0 (for ever) or 1 to 65535");
+  }
+  if (o.screen < ZOETRIX_SCREEN_FIRST || o.screen > ZOETRIX_SCREEN_SIZE) {
+    return invalid("zoetrix_options.screen", number_text(o.screen),
+                   "ZOETRIX_SCREEN_FIRST, ZOETRIX_SCREEN_FIT or ZOETRIX_SCREEN_SIZE");
+  }
+  if (o.screen != ZOETRIX_SCREEN_SIZE) return std::nullopt;
+  for (const auto& [name, size] : {std::pair{"zoetrix_options.screen_width", o.screen_width},
+                                   {"zoetrix_options.screen_height", o.screen_height}}) {
+    if (size < 1 || size > 65535)
+      return invalid(name, number_text(size), "1 to 65535 with ZOETRIX_SCREEN_SIZE");
+  }
+  return std::nullopt;
+}
+
+// What is wrong with the options `o` of the input `name`, if anything.
+std::optional<Message> check(const zoetrix_input_options& o, const std::string& name) {
+  const auto field = [&](const char* f) {
+    return zoetrix::format("zoetrix_input_options.%s of %s", f, name.c_str());
+  };
+  if (o.delay < -1 || o.delay > 65535) {
+    return invalid(field("delay"), number_text(o.delay),
+                   "-1 (each frame's own with all_frames, else 50) or 0 to 65535");
+  }
+  if (o.disposal < -1 || o.disposal > 7) {
+    return invalid(field("disposal"), number_text(o.disposal),
+                   "-1 (each frame's own with all_frames, else 2) or 0 to 7");
+  }
+  if (o.transparent_colour < -1 || o.transparent_colour > 0xFFFFFF) {
+    return invalid(field("transparent_colour"), number_text(o.transparent_colour),
+                   "-1 (the input's own) or 0x000000 to 0xFFFFFF");
+  }
+  return std::nullopt;
+}
+
+// The settings zoetrix_merge_set takes, with their ranges. A setting is
+// added as a zoetrix_setting value at the end of the enumeration in
+// zoetrix.h, a row here, a case in zoetrix_merge::apply, and, for the
+// package, a row in the SETTINGS table of npm/zoetrix.mjs.
+struct SettingRule {
+  zoetrix_setting setting;
+  const char* name;
+  double low, high;
+  bool whole;  // only whole numbers
+  const char* allowed;
+};
+
+constexpr SettingRule kSettings[] = {
+    {ZOETRIX_SETTING_BOUNCE, "ZOETRIX_SETTING_BOUNCE", 0, 1, true, "0 or 1"},
+    {ZOETRIX_SETTING_SPEED, "ZOETRIX_SETTING_SPEED", 0.001, 1000, false, "0.001 to 1000"},
+    {ZOETRIX_SETTING_BORROW_INPUTS, "ZOETRIX_SETTING_BORROW_INPUTS", 0, 1, true, "0 or 1"},
+};
+
+const SettingRule* rule_of(int setting) {
+  for (const SettingRule& rule : kSettings) {
+    if (rule.setting == setting) return &rule;
+  }
+  return nullptr;
+}
+
+// What is wrong with making `setting` `value`, if anything.
+std::optional<Message> check(int setting, double value) {
+  const SettingRule* rule = rule_of(setting);
+  if (rule == nullptr) {
+    return invalid(
+        "the setting", number_text(setting),
+        zoetrix::format("a zoetrix_setting this library (%s) knows", zoetrix::kVersion.data()));
+  }
+  const bool in_range = value >= rule->low && value <= rule->high;  // false for NaN
+  if (in_range && (!rule->whole || value == std::floor(value))) return std::nullopt;
+  return invalid(rule->name, zoetrix::format("%g", value), rule->allowed);
 }
 
 }  // namespace
@@ -184,9 +321,10 @@ bool valid(const zoetrix_input_options& o) {
 struct zoetrix_merge {
   zoetrix_merge(const zoetrix_options& o, zoetrix_write_fn write, void* write_context)
       : options(o),
+        keeps_output(write == nullptr),
         sink(write, write_context),
         out(write != nullptr ? std::make_unique<zoetrix::Writer>(&sink, "the output")
-                             : std::make_unique<zoetrix::Writer>(&output)),
+                             : std::make_unique<zoetrix::Writer>(&output, "the output", 1 << 12)),
         warnings(o.on_warning, o.warning_context),
         looks_ahead(o.screen == ZOETRIX_SCREEN_FIT || (o.all_frames && o.loop_count < 0)) {
     merge_options.all_frames = o.all_frames != 0;
@@ -195,14 +333,16 @@ struct zoetrix_merge {
   }
 
   zoetrix_options options;
+  bool keeps_output;  // made without a write function
   CallbackSink sink;
-  std::string output;
+  KeptOutput output;
   std::unique_ptr<zoetrix::Writer> out;
   ApiWarnings warnings;
   zoetrix::MergeOptions merge_options;
   std::unique_ptr<zoetrix::Merger> merger;
   bool looks_ahead;
   bool bounce = false;
+  bool borrow = false;
   std::vector<HeldInput> held;
   // Where the bytes of each input added from memory were, and its index:
   // the same bytes are the same input.
@@ -214,9 +354,13 @@ struct zoetrix_merge {
   std::vector<Data> data_of;
   std::vector<std::uint8_t> read_buffer;
   int inputs = 0;
+  int current_input = -1;
   bool ended = false;
+  // The error that ended the merge.
   std::string message;
   int error_input = -1;
+
+  Audience audience() const { return warnings.audience; }
 
   zoetrix::FrameSettings settings_for(const zoetrix_input_options& o) const {
     zoetrix::FrameSettings s;
@@ -238,38 +382,88 @@ struct zoetrix_merge {
     return *merger;
   }
 
+  // Ends the merge with `m`, about the input `input`; the first error's
+  // words and input are the ones kept.
+  zoetrix_kind fail(const Message& m, int input) {
+    if (message.empty()) {
+      message = zoetrix::wording(m, audience());
+      error_input = input;
+    }
+    ended = true;
+    return kind_of(m.kind);
+  }
+
+  // What a call on a merge that has ended returns.
+  zoetrix_kind call_after_end() { return fail(Message(MessageKind::MergeEnded), -1); }
+
   // Runs `work`, turning what it throws into a kind and its words; the merge
   // ends at the first error.
   template <class Work>
   zoetrix_kind guarded(Work work) {
-    if (ended) return fail(ZOETRIX_ERROR_MERGE_ENDED, "The merge has ended; make a new one\n", -1);
+    if (ended) return call_after_end();
     try {
       work();
       return ZOETRIX_OK;
     } catch (const zoetrix::Stop& stop) {
-      const int input = zoetrix::is_about_input(stop.message.kind) ? current_input : -1;
-      return fail(api_kind(stop.message.kind), zoetrix::wording(stop.message), input);
+      return fail_with(stop.message);
     } catch (const std::exception&) {
       // The core throws nothing but its stops; what the standard library
       // throws (bad_alloc, length_error) means memory ran out.
-      return fail(ZOETRIX_ERROR_OUT_OF_MEMORY, "Out of memory\n", current_input);
+      return fail(Message(MessageKind::OutOfMemory), current_input);
     }
   }
 
-  zoetrix_kind fail(zoetrix_kind kind, std::string words, int input) {
-    ended = true;
-    message = std::move(words);
-    error_input = input;
-    return kind;
+  zoetrix_kind fail_with(const Message& stopped) {
+    if (stopped.kind == MessageKind::CannotWrite && sink.refused_with() != 0) {
+      // It was the caller's write function that refused the bytes.
+      Message refused(MessageKind::WriteFunctionFailed);
+      refused.number[0] = sink.refused_with();
+      return fail(refused, -1);
+    }
+    return fail(stopped, zoetrix::is_about_input(stopped.kind) ? current_input : -1);
   }
 
   // The caller's bytes and options for the next input added from memory:
   // ZOETRIX_OK, or the error that ends the merge.
   zoetrix_kind check_memory_input(const void* data, std::size_t size,
-                                  const zoetrix_input_options& o) {
-    if ((data != nullptr || size == 0) && valid(o)) return ZOETRIX_OK;
-    return fail(ZOETRIX_ERROR_INVALID_ARGUMENT,
-                "The input's data or options are not valid; see zoetrix.h\n", inputs);
+                                  const zoetrix_input_options& o, const std::string& name) {
+    if (data == nullptr && size > 0) {
+      return fail(invalid("the data of " + name, "NULL",
+                          zoetrix::format("the address of its %zu bytes", size)),
+                  inputs);
+    }
+    if (const std::optional<Message> bad = check(o, name)) return fail(*bad, inputs);
+    return ZOETRIX_OK;
+  }
+
+  zoetrix_kind apply(int setting, double value) {
+    if (ended) return call_after_end();
+    if (const std::optional<Message> bad = check(setting, value)) return fail(*bad, -1);
+    if (inputs > 0)
+      return fail(Message(MessageKind::SetAfterFirstInput, rule_of(setting)->name), -1);
+    switch (rule_of(setting)->setting) {
+      case ZOETRIX_SETTING_BOUNCE:
+        bounce = value != 0;
+        looks_ahead = looks_ahead || bounce;
+        break;
+      case ZOETRIX_SETTING_SPEED:
+        set_speed(value);
+        break;
+      case ZOETRIX_SETTING_BORROW_INPUTS:
+        borrow = value != 0;
+        break;
+    }
+    return ZOETRIX_OK;
+  }
+
+  void set_speed(double speed) {
+    // Kept as a fraction of millionths, as the command line keeps 0.000001.
+    constexpr double kMillion = 1e6;
+    const auto num = static_cast<std::uint64_t>(std::llround(speed * kMillion));
+    const std::uint64_t common = std::gcd(num, static_cast<std::uint64_t>(kMillion));
+    merge_options.speed = {static_cast<std::uint32_t>(num / common),
+                           static_cast<std::uint32_t>(1000000 / common),
+                           zoetrix::format("%g", speed)};
   }
 
   void merge_one(zoetrix::Reader& in, const zoetrix::FrameSettings& settings, int index,
@@ -282,8 +476,8 @@ struct zoetrix_merge {
   }
 
   // The frames a picked input gives, found by a look into it.
-  void pick(HeldInput& input) const {
-    zoetrix::Reader in(input.bytes, input.name);
+  static void pick(HeldInput& input) {
+    zoetrix::Reader in(input.bytes(), input.name);
     const zoetrix::LookAhead seen = zoetrix::look_ahead(in, true, {});
     input.frames = zoetrix::picked_frames(input.selection, input.selection_text, input.name,
                                           seen.images, seen.fault);
@@ -293,7 +487,7 @@ struct zoetrix_merge {
                     bool own_control) {
     current_input = input.index;
     warnings.set_input(input.index);
-    the_merger().add_frames(input.bytes, input.name, frames, input.settings,
+    the_merger().add_frames(input.bytes(), input.name, frames, input.settings,
                             {input.source, own_control});
     out->flush();
   }
@@ -302,16 +496,20 @@ struct zoetrix_merge {
   // is read once ahead, as the command line does.
   void merge_held() {
     zoetrix::ScreenSize fit;
+    std::size_t bytes = 0;
     for (HeldInput& input : held) {
-      zoetrix::Reader in(input.bytes, input.name);
+      zoetrix::Reader in(input.bytes(), input.name);
       const bool all = merge_options.all_frames || input.picked;
       const zoetrix::LookAhead seen = zoetrix::look_ahead(in, all, fit);
       fit = seen.fit;
       if (!merge_options.loop_count_found) merge_options.loop_count_found = seen.loop_count;
       current_input = input.index;
-      if (input.picked || (bounce && merge_options.all_frames)) pick(input);
+      if (!input.picked && bounce && merge_options.all_frames) pick(input);
+      bytes += input.bytes().size();
     }
     if (options.screen == ZOETRIX_SCREEN_FIT) merge_options.screen = fit;
+    // The animation is about as large as its inputs (twice, bouncing).
+    if (keeps_output) output.reserve(output.size() + (bounce ? 2 : 1) * bytes + 1024);
     std::vector<zoetrix::Pick> picks;
     for (std::size_t i = 0; i < held.size(); ++i) {
       const HeldInput& input = held[i];
@@ -321,7 +519,7 @@ struct zoetrix_merge {
         merge_picked(input, input.frames, true);
         continue;
       }
-      zoetrix::Reader in(input.bytes, input.name);
+      zoetrix::Reader in(input.bytes(), input.name);
       merge_one(in, input.settings, input.index, input.source);
     }
     if (!bounce) return;
@@ -347,21 +545,27 @@ struct zoetrix_merge {
     const auto it = std::find_if(held.begin(), held.end(), [&](const HeldInput& h) {
       return static_cast<std::size_t>(h.index) == index;
     });
-    return it != held.end() && it->bytes != bytes;
+    return it != held.end() && it->bytes() != bytes;
   }
 
-  HeldInput input_of(std::string shown, std::string bytes, const zoetrix_input_options& o,
+  // An input of the caller's bytes, which it holds only as long as the
+  // call that adds it.
+  HeldInput input_of(std::string shown, std::string_view bytes, const zoetrix_input_options& o,
                      int index, std::size_t source) const {
     HeldInput input;
     input.name = std::move(shown);
-    input.bytes = std::move(bytes);
+    input.borrowed = bytes;
+    input.is_borrowed = true;
     input.settings = settings_for(o);
     input.index = index;
     input.source = source;
     return input;
   }
 
-  int current_input = -1;
+  void hold(HeldInput input) {
+    input.keep(borrow);
+    held.push_back(std::move(input));
+  }
 };
 
 namespace {
@@ -376,7 +580,39 @@ zoetrix_input_options input_options_or_defaults(const zoetrix_input_options* opt
   return options != nullptr ? *options : o;
 }
 
+// Picks the frames of `input`, then merges them now, or holds them until
+// finish when the merge looks ahead.
+void add_picked(zoetrix_merge& merge, HeldInput input) {
+  // Beginning with picked frames, the first loop count the inputs hold is
+  // kept: it is looked for in all of them before anything is written.
+  if (++merge.inputs == 1 && merge.options.loop_count < 0) merge.looks_ahead = true;
+  // A selection beyond the input's frames is refused here, by the add.
+  zoetrix_merge::pick(input);
+  if (merge.looks_ahead) return merge.hold(std::move(input));
+  merge.merge_picked(input, input.frames, true);
+}
+
 }  // namespace
+
+namespace zoetrix::api {
+
+zoetrix_kind set_audience(zoetrix_merge* merge, Audience audience) {
+  if (merge == nullptr || merge->inputs > 0) return ZOETRIX_ERROR_INVALID_ARGUMENT;
+  merge->warnings.audience = audience;
+  return ZOETRIX_OK;
+}
+
+zoetrix_kind reserve_output(zoetrix_merge* merge, std::size_t bytes) {
+  if (merge == nullptr || !merge->keeps_output) return ZOETRIX_ERROR_INVALID_ARGUMENT;
+  try {
+    merge->output.reserve(bytes);
+  } catch (const std::bad_alloc&) {
+    // The output then grows as it needs, as far as memory goes.
+  }
+  return ZOETRIX_OK;
+}
+
+}  // namespace zoetrix::api
 
 extern "C" {
 
@@ -394,16 +630,12 @@ const char* zoetrix_kind_name(int kind) {
       return "ok";
     case ZOETRIX_ERROR_INVALID_ARGUMENT:
       return "invalid-argument";
-    case ZOETRIX_ERROR_OUT_OF_MEMORY:
-      return "out-of-memory";
-    case ZOETRIX_ERROR_MERGE_ENDED:
-      return "merge-ended";
     default:
       break;
   }
   for (int k = 0; k <= static_cast<int>(zoetrix::kLastMessageKind); ++k) {
     const auto message_kind = static_cast<MessageKind>(k);
-    if (api_kind(message_kind) == kind && kind != ZOETRIX_ERROR_INVALID_ARGUMENT) {
+    if (kind_of(message_kind) == kind && kind != ZOETRIX_ERROR_INVALID_ARGUMENT) {
       return zoetrix::kind_name(message_kind);
     }
   }
@@ -428,44 +660,63 @@ void zoetrix_input_options_init(zoetrix_input_options* options) {
   options->transparent_colour = -1;
 }
 
-zoetrix_merge* zoetrix_merge_create(const zoetrix_options* options, zoetrix_write_fn write,
-                                    void* write_context) {
+zoetrix_kind zoetrix_merge_open(zoetrix_merge** merge, const zoetrix_options* options,
+                                zoetrix_write_fn write, void* write_context) {
+  if (merge == nullptr) return ZOETRIX_ERROR_INVALID_ARGUMENT;
+  *merge = nullptr;
   zoetrix_options o;
   zoetrix_options_init(&o);
   if (options != nullptr) o = *options;
-  if (!valid(o)) return nullptr;
   try {
-    return new zoetrix_merge(o, write, write_context);
+    *merge = new zoetrix_merge(o, write, write_context);
   } catch (const std::bad_alloc&) {
-    return nullptr;
+    return ZOETRIX_ERROR_OUT_OF_MEMORY;
   }
+  if (const std::optional<Message> bad = check(o)) return (*merge)->fail(*bad, -1);
+  return ZOETRIX_OK;
+}
+
+zoetrix_merge* zoetrix_merge_create(const zoetrix_options* options, zoetrix_write_fn write,
+                                    void* write_context) {
+  zoetrix_merge* merge = nullptr;
+  if (zoetrix_merge_open(&merge, options, write, write_context) == ZOETRIX_OK) return merge;
+  zoetrix_merge_free(merge);
+  return nullptr;
+}
+
+zoetrix_kind zoetrix_merge_set(zoetrix_merge* merge, int setting, double value) {
+  if (merge == nullptr) return ZOETRIX_ERROR_INVALID_ARGUMENT;
+  return merge->apply(setting, value);
+}
+
+zoetrix_kind zoetrix_merge_set_bounce(zoetrix_merge* merge, int bounce) {
+  return zoetrix_merge_set(merge, ZOETRIX_SETTING_BOUNCE, bounce != 0 ? 1 : 0);
+}
+
+zoetrix_kind zoetrix_merge_set_speed(zoetrix_merge* merge, double speed) {
+  return zoetrix_merge_set(merge, ZOETRIX_SETTING_SPEED, speed);
 }
 
 zoetrix_kind zoetrix_merge_add_memory(zoetrix_merge* merge, const void* data, size_t size,
                                       const char* name, const zoetrix_input_options* options) {
   if (merge == nullptr) return ZOETRIX_ERROR_INVALID_ARGUMENT;
+  if (merge->ended) return merge->call_after_end();
   const zoetrix_input_options o = input_options_or_defaults(options);
   const int index = merge->inputs;
-  if (const zoetrix_kind refused = merge->check_memory_input(data, size, o); refused != ZOETRIX_OK)
+  const std::string shown = name_of(name, index);
+  if (const zoetrix_kind refused = merge->check_memory_input(data, size, o, shown);
+      refused != ZOETRIX_OK)
     return refused;
   const std::string_view bytes(static_cast<const char*>(data), size);
   return merge->guarded([&] {
     ++merge->inputs;
     const std::size_t source = merge->source_of(data, size, index);
-    if (merge->looks_ahead) {
-      merge->held.push_back(
-          merge->input_of(name_of(name, index), std::string(bytes), o, index, source));
-      return;
-    }
-    const std::string shown = name_of(name, index);
+    if (merge->looks_ahead) return merge->hold(merge->input_of(shown, bytes, o, index, source));
     zoetrix::Reader in(bytes, shown);
     // Kept in memory, the animation grows by about what each input brings:
     // room for it is made before, so that the merge's many small writes
-    // never wait for the string to grow.
-    const std::size_t needed = merge->output.size() + size + 1024;
-    if (merge->output.capacity() < needed) {
-      merge->output.reserve(std::max(needed, 2 * merge->output.capacity()));
-    }
+    // never wait for it to grow.
+    if (merge->keeps_output) merge->output.reserve(merge->output.size() + size + 1024);
     merge->merge_one(in, merge->settings_for(o), index, source);
   });
 }
@@ -473,17 +724,18 @@ zoetrix_kind zoetrix_merge_add_memory(zoetrix_merge* merge, const void* data, si
 zoetrix_kind zoetrix_merge_add_reader(zoetrix_merge* merge, zoetrix_read_fn read, void* context,
                                       const char* name, const zoetrix_input_options* options) {
   if (merge == nullptr) return ZOETRIX_ERROR_INVALID_ARGUMENT;
+  if (merge->ended) return merge->call_after_end();
   const zoetrix_input_options o = input_options_or_defaults(options);
   const int index = merge->inputs;
-  if (read == nullptr || !valid(o)) {
-    return merge->fail(ZOETRIX_ERROR_INVALID_ARGUMENT,
-                       "The input's read function or options are not valid; see zoetrix.h\n",
+  const std::string shown = name_of(name, index);
+  if (read == nullptr) {
+    return merge->fail(invalid("the read function of " + shown, "NULL", "a zoetrix_read_fn"),
                        index);
   }
+  if (const std::optional<Message> bad = check(o, shown)) return merge->fail(*bad, index);
   return merge->guarded([&] {
     ++merge->inputs;
-    const std::string shown = name_of(name, index);
-    CallbackSource source(read, context);
+    zoetrix::api::CallbackSource source(read, context);
     if (merge->read_buffer.empty()) merge->read_buffer.resize(zoetrix::kInputBufferSize);
     zoetrix::Reader in(source, shown, merge->read_buffer.data(), merge->read_buffer.size());
     if (!merge->looks_ahead) {
@@ -501,8 +753,39 @@ zoetrix_kind zoetrix_merge_add_reader(zoetrix_merge* merge, zoetrix_read_fn read
       bytes.push_back(static_cast<char>(c));
     merge->current_input = index;
     if (in.error() != 0) zoetrix::stop_run(MessageKind::CannotOpenInput, shown);
-    merge->held.push_back(
-        merge->input_of(shown, std::move(bytes), o, index, static_cast<std::size_t>(index)));
+    HeldInput input = merge->input_of(shown, {}, o, index, static_cast<std::size_t>(index));
+    input.copy = std::move(bytes);
+    input.is_borrowed = false;
+    merge->held.push_back(std::move(input));
+  });
+}
+
+zoetrix_kind zoetrix_merge_add_memory_frames(zoetrix_merge* merge, const void* data, size_t size,
+                                             const char* name, const zoetrix_input_options* options,
+                                             const char* frames) {
+  if (merge == nullptr) return ZOETRIX_ERROR_INVALID_ARGUMENT;
+  if (merge->ended) return merge->call_after_end();
+  const zoetrix_input_options o = input_options_or_defaults(options);
+  const int index = merge->inputs;
+  const std::string shown = name_of(name, index);
+  if (const zoetrix_kind refused = merge->check_memory_input(data, size, o, shown);
+      refused != ZOETRIX_OK)
+    return refused;
+  const std::string_view bytes(static_cast<const char*>(data), size);
+  return merge->guarded([&] {
+    merge->current_input = index;
+    HeldInput input = merge->input_of(shown, bytes, o, index, merge->source_of(data, size, index));
+    input.picked = true;
+    if (frames != nullptr) {
+      input.selection_text = frames;
+      input.selection = zoetrix::parse_selection(frames);
+      if (!input.selection) {
+        Message bad{MessageKind::BadSelection, shown + "#" + frames};
+        bad.detail = frames;
+        zoetrix::stop_run(std::move(bad));
+      }
+    }
+    add_picked(*merge, std::move(input));
   });
 }
 
@@ -527,12 +810,20 @@ int zoetrix_merge_error_input(const zoetrix_merge* merge) {
 }
 
 const unsigned char* zoetrix_merge_output(const zoetrix_merge* merge, size_t* size) {
+  if (size != nullptr) *size = merge != nullptr ? merge->output.size() : 0;
+  return merge != nullptr ? merge->output.data() : nullptr;
+}
+
+unsigned char* zoetrix_merge_take_output(zoetrix_merge* merge, size_t* size) {
   if (merge == nullptr) {
     if (size != nullptr) *size = 0;
     return nullptr;
   }
-  if (size != nullptr) *size = merge->output.size();
-  return reinterpret_cast<const unsigned char*>(merge->output.data());
+  return merge->output.release(size);
+}
+
+void zoetrix_free(void* memory) {
+  std::free(memory);
 }
 
 size_t zoetrix_merge_warning_count(const zoetrix_merge* merge) {
@@ -550,188 +841,6 @@ const char* zoetrix_merge_warning(const zoetrix_merge* merge, size_t index, zoet
 
 void zoetrix_merge_free(zoetrix_merge* merge) {
   delete merge;
-}
-
-zoetrix_kind zoetrix_merge_add_memory_frames(zoetrix_merge* merge, const void* data, size_t size,
-                                             const char* name, const zoetrix_input_options* options,
-                                             const char* frames) {
-  if (merge == nullptr) return ZOETRIX_ERROR_INVALID_ARGUMENT;
-  const zoetrix_input_options o = input_options_or_defaults(options);
-  const int index = merge->inputs;
-  if (const zoetrix_kind refused = merge->check_memory_input(data, size, o); refused != ZOETRIX_OK)
-    return refused;
-  const std::string_view bytes(static_cast<const char*>(data), size);
-  return merge->guarded([&] {
-    const std::string shown = name_of(name, index);
-    merge->current_input = index;
-    HeldInput input =
-        merge->input_of(shown, std::string(bytes), o, index, merge->source_of(data, size, index));
-    input.picked = true;
-    if (frames != nullptr) {
-      input.selection_text = frames;
-      input.selection = zoetrix::parse_selection(frames);
-      if (!input.selection) {
-        Message bad{MessageKind::BadSelection, shown + "#" + frames};
-        bad.detail = frames;
-        zoetrix::stop_run(std::move(bad));
-      }
-    }
-    // Beginning with picked frames, the first loop count the inputs hold is
-    // kept: it is looked for in all of them before anything is written.
-    if (++merge->inputs == 1 && merge->options.loop_count < 0) merge->looks_ahead = true;
-    if (merge->looks_ahead) {
-      merge->held.push_back(std::move(input));
-      return;
-    }
-    merge->pick(input);
-    merge->merge_picked(input, input.frames, true);
-  });
-}
-
-zoetrix_kind zoetrix_merge_set_bounce(zoetrix_merge* merge, int bounce) {
-  if (merge == nullptr) return ZOETRIX_ERROR_INVALID_ARGUMENT;
-  if (merge->inputs > 0) {
-    return merge->fail(ZOETRIX_ERROR_INVALID_ARGUMENT,
-                       "The bounce is set before the first input; see zoetrix.h\n", -1);
-  }
-  merge->bounce = bounce != 0;
-  merge->looks_ahead = merge->looks_ahead || merge->bounce;
-  return ZOETRIX_OK;
-}
-
-zoetrix_kind zoetrix_merge_set_speed(zoetrix_merge* merge, double speed) {
-  if (merge == nullptr) return ZOETRIX_ERROR_INVALID_ARGUMENT;
-  // Kept as a fraction of millionths, as the command line keeps 0.000001.
-  constexpr double kMillion = 1e6;
-  if (merge->inputs > 0 || !(speed >= 0.001 && speed <= 1000)) {
-    return merge->fail(ZOETRIX_ERROR_INVALID_ARGUMENT,
-                       "The speed is 0.001 to 1000, set before the first input; see zoetrix.h\n",
-                       -1);
-  }
-  const auto num = static_cast<std::uint64_t>(std::llround(speed * kMillion));
-  const std::uint64_t common = std::gcd(num, static_cast<std::uint64_t>(kMillion));
-  merge->merge_options.speed = {static_cast<std::uint32_t>(num / common),
-                                static_cast<std::uint32_t>(1000000 / common),
-                                zoetrix::format("%g", speed)};
-  return ZOETRIX_OK;
-}
-
-}  // extern "C"
-
-struct zoetrix_info {
-  zoetrix::InputInfo info;
-  std::string json;
-  std::string text;
-  std::vector<std::string> words;  // of each problem
-};
-
-namespace {
-
-zoetrix_info* reported(zoetrix::InputInfo info) {
-  auto report = std::make_unique<zoetrix_info>();
-  report->json = zoetrix::info_json_document(info);
-  report->text = zoetrix::info_text(info);
-  for (const Message& problem : info.problems)
-    report->words.push_back(zoetrix::wording(problem));
-  report->info = std::move(info);
-  return report.release();
-}
-
-const char* shown_or_input(const char* name) {
-  return name != nullptr ? name : "input";
-}
-
-long colour_value(const std::optional<std::array<std::uint8_t, 3>>& rgb) {
-  if (!rgb) return -1;
-  return static_cast<long>((*rgb)[0]) << 16 | static_cast<long>((*rgb)[1]) << 8 | (*rgb)[2];
-}
-
-}  // namespace
-
-extern "C" {
-
-zoetrix_info* zoetrix_inspect_memory(const void* data, size_t size, const char* name) {
-  try {
-    const std::string_view bytes(static_cast<const char*>(data), data != nullptr ? size : 0);
-    zoetrix::Reader in(bytes, shown_or_input(name));
-    return reported(zoetrix::inspect(in));
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-
-zoetrix_info* zoetrix_inspect_reader(zoetrix_read_fn read, void* context, const char* name) {
-  try {
-    const std::string shown = shown_or_input(name);
-    if (read == nullptr) return zoetrix_inspect_memory(nullptr, 0, name);
-    CallbackSource source(read, context);
-    std::vector<std::uint8_t> buffer(zoetrix::kInputBufferSize);
-    zoetrix::Reader in(source, shown, buffer.data(), buffer.size());
-    zoetrix::InputInfo info = zoetrix::inspect(in);
-    if (in.error() != 0) {
-      info.problems.insert(info.problems.begin(), Message{MessageKind::CannotOpenInput, shown});
-    }
-    return reported(std::move(info));
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-
-const char* zoetrix_info_json(const zoetrix_info* info) {
-  return info != nullptr ? info->json.c_str() : "";
-}
-
-const char* zoetrix_info_text(const zoetrix_info* info) {
-  return info != nullptr ? info->text.c_str() : "";
-}
-
-int zoetrix_info_damaged(const zoetrix_info* info) {
-  return info != nullptr && info->info.damaged() ? 1 : 0;
-}
-
-size_t zoetrix_info_frame_count(const zoetrix_info* info) {
-  return info != nullptr ? info->info.frames.size() : 0;
-}
-
-zoetrix_kind zoetrix_info_frame(const zoetrix_info* info, size_t index, zoetrix_frame_info* frame) {
-  if (info == nullptr || frame == nullptr || index >= info->info.frames.size()) {
-    return ZOETRIX_ERROR_INVALID_ARGUMENT;
-  }
-  const zoetrix::FrameInfo& f = info->info.frames[index];
-  const std::optional<zoetrix::FrameControl>& c = f.control;
-  *frame = zoetrix_frame_info{};
-  frame->offset = f.offset;
-  frame->left = f.left();
-  frame->top = f.top();
-  frame->width = f.width();
-  frame->height = f.height();
-  frame->delay = c ? c->delay : -1;
-  frame->disposal = c ? c->disposal : -1;
-  frame->transparent = c && c->transparent ? *c->transparent : -1;
-  frame->transparent_colour = colour_value(f.transparent_colour);
-  frame->local_table = f.local_table;
-  frame->interlaced = f.interlaced() ? 1 : 0;
-  frame->code_size = f.code_size;
-  frame->compressed_bytes = f.data_bytes;
-  frame->complete = f.complete() ? 1 : 0;
-  return ZOETRIX_OK;
-}
-
-size_t zoetrix_info_problem_count(const zoetrix_info* info) {
-  return info != nullptr ? info->info.problems.size() : 0;
-}
-
-const char* zoetrix_info_problem(const zoetrix_info* info, size_t index, zoetrix_kind* kind,
-                                 long* frame) {
-  if (info == nullptr || index >= info->info.problems.size()) return nullptr;
-  const Message& problem = info->info.problems[index];
-  if (kind != nullptr) *kind = api_kind(problem.kind);
-  if (frame != nullptr) *frame = problem.frame ? static_cast<long>(*problem.frame) : -1;
-  return info->words[index].c_str();
-}
-
-void zoetrix_info_free(zoetrix_info* info) {
-  delete info;
 }
 
 }  // extern "C"

@@ -7,6 +7,44 @@ namespace {
 
 using Kind = MessageKind;
 
+// What a message tells the user to do, or names, that differs between the
+// interfaces: the command line's options, the C interface's fields and
+// functions, the package's options and the page's controls.
+enum class Hint {
+  NameInputs,  // after "Nothing to merge: "
+  AllFrames,   // how to merge every image of an input
+  ScreenFit,   // how to make the screen fit every frame
+  Selection,   // how to write a selection
+  Speed,       // before the speed's value
+};
+
+const char* hint(Hint which, Audience audience) {
+  static constexpr const char* kHints[][4] = {
+      {"the command line names no GIF file; name the files after the options, for example: "
+       "zoetrix -100 *.gif > anim.gif",
+       "no input was added before zoetrix_merge_finish; add one with zoetrix_merge_add_memory, "
+       "zoetrix_merge_add_memory_frames or zoetrix_merge_add_reader",
+       "merge() was given no input; give it an array of GIFs, for example "
+       "merge([first, second], { delay: 100 })",
+       "no GIF file was added; add them with Add GIF files or drop them on the page"},
+      {"-a merges them all", "zoetrix_options.all_frames merges them all",
+       "allFrames: true merges them all", "choose All frames to merge them all"},
+      {"--screen=fit makes room", "ZOETRIX_SCREEN_FIT in zoetrix_options.screen makes room",
+       "screen: 'fit' makes room", "choose Screen: fit every frame to make room"},
+      {"write FILE#N (frame N, counted from 0), #N-M (N to M, backwards when M is less), #N- (N "
+       "to the last) or #-N (counted from the end: #-1 is the last); see zoetrix --help",
+       "give zoetrix_merge_add_memory_frames N (frame N, counted from 0), N-M (N to M, backwards "
+       "when M is less), N- (N to the last), -N (counted from the end: -1 is the last), or NULL "
+       "for every frame",
+       "give frames a frame's number (counted from 0, or from the end when negative: -1 is the "
+       "last), or 'N-M' (N to M, backwards when M is less) or 'N-' (N to the last)",
+       "write in its Frames field N (frame N, counted from 0), N-M (N to M, backwards when M is "
+       "less), N- (N to the last) or -N (counted from the end: -1 is the last)"},
+      {"--speed=", "speed ", "speed ", "Speed "},
+  };
+  return kHints[static_cast<int>(which)][static_cast<int>(audience)];
+}
+
 // The input, and the frame of it where frames are told apart ("anim.gif#3",
 // counted from 0 as selections count them).
 std::string named(const Message& m) {
@@ -23,7 +61,7 @@ std::string about(const Message& m, const char* text) {
   return named(m) + ": " + text;
 }
 
-std::string input_error(const Message& m) {
+std::string input_error(const Message& m, Audience /*audience*/) {
   const char* s = m.subject.c_str();
   switch (m.kind) {
     case Kind::CannotOpenInput:
@@ -50,7 +88,7 @@ std::string input_error(const Message& m) {
   }
 }
 
-std::string output_error(const Message& m) {
+std::string output_error(const Message& m, Audience /*audience*/) {
   const char* s = m.subject.c_str();
   const char* why = m.detail.c_str();
   switch (m.kind) {
@@ -80,7 +118,7 @@ std::string output_error(const Message& m) {
   }
 }
 
-std::string command_line_error(const Message& m) {
+std::string command_line_error(const Message& m, Audience a) {
   const char* s = m.subject.c_str();
   switch (m.kind) {
     case Kind::BadOption:
@@ -92,8 +130,7 @@ std::string command_line_error(const Message& m) {
           "with '-' can be given as ./%s",
           s, s);
     case Kind::NothingToMerge:
-      return "Nothing to merge: the command line names no GIF file; name the files after the "
-             "options, for example: zoetrix -100 *.gif > anim.gif";
+      return std::string("Nothing to merge: ") + hint(Hint::NameInputs, a);
     case Kind::StandardInputTwice:
       return "Standard input (-) is named more than once; it can be read only once";
     case Kind::OutputIsTerminal:
@@ -109,11 +146,8 @@ std::string command_line_error(const Message& m) {
     case Kind::OutOfMemoryReadingList:
       return "Out of memory while reading response file";
     case Kind::BadSelection:
-      return format(
-          "Bad frame selection %s: '%s' selects no frames; write FILE#N (frame N, counted from "
-          "0), #N-M (N to M, backwards when M is less), #N- (N to the last) or #-N (counted "
-          "from the end: #-1 is the last); see zoetrix --help",
-          s, m.detail.c_str());
+      return format("Bad frame selection %s: '%s' selects no frames; %s", s, m.detail.c_str(),
+                    hint(Hint::Selection, a));
     case Kind::StandardInputReadTwice:
       return format(
           "%s needs standard input looked into before the merge, but it can be read only once; "
@@ -126,6 +160,24 @@ std::string command_line_error(const Message& m) {
           "%s has no effect with --info, which only reads its files and says what they hold; "
           "leave it out",
           s);
+    default:
+      return {};
+  }
+}
+
+std::string caller_error(const Message& m, Audience /*audience*/) {
+  const char* s = m.subject.c_str();
+  switch (m.kind) {
+    case Kind::InvalidArgument:
+      return format("%s is %s; it must be %s", s, m.detail.c_str(), m.allowed.c_str());
+    case Kind::SetAfterFirstInput:
+      return format("%s is set after the first input was added; set it before the first input", s);
+    case Kind::MergeEnded:
+      return "The merge has ended; make a new one";
+    case Kind::OutOfMemory:
+      return "Out of memory";
+    case Kind::WriteFunctionFailed:
+      return format("Can't write the output: the write function returned %lld, not 0", n(m, 0));
     default:
       return {};
   }
@@ -149,7 +201,7 @@ std::string reordered_frame(const Message& m) {
       named(m).c_str(), why.c_str(), m.subject.c_str(), n(m, 1), shows.c_str());
 }
 
-std::string frame_warning(const Message& m) {
+std::string frame_warning(const Message& m, Audience a) {
   const std::string name = named(m);
   const char* s = name.c_str();
   switch (m.kind) {
@@ -176,33 +228,30 @@ std::string frame_warning(const Message& m) {
     case Kind::FrameOutsideScreen:
       return format(
           "Frame of %s is %lldx%lld at %lld,%lld and reaches outside the %lldx%lld "
-          "screen; viewers cut it off (--screen=fit makes room)",
-          s, n(m, 0), n(m, 1), n(m, 2), n(m, 3), n(m, 4), n(m, 5));
+          "screen; viewers cut it off (%s)",
+          s, n(m, 0), n(m, 1), n(m, 2), n(m, 3), n(m, 4), n(m, 5), hint(Hint::ScreenFit, a));
     case Kind::ReorderedFrameDepends:
       return reordered_frame(m);
     case Kind::DelayRounded:
       return format(
-          "Delay of %s at --speed=%s: %lld hundredths of a second become %lld.%02lld, rounded "
-          "to %lld",
-          s, m.detail.c_str(), n(m, 0), n(m, 2) / 100, n(m, 2) % 100, n(m, 1));
+          "Delay of %s at %s%s: %lld hundredths of a second become %lld.%02lld, rounded to %lld", s,
+          hint(Hint::Speed, a), m.detail.c_str(), n(m, 0), n(m, 2) / 100, n(m, 2) % 100, n(m, 1));
     case Kind::DelayTooLong:
       return format(
-          "Delay of %s at --speed=%s: %lld hundredths of a second become %lld, more than a GIF "
-          "holds; 65535 written",
-          s, m.detail.c_str(), n(m, 0), n(m, 1));
+          "Delay of %s at %s%s: %lld hundredths of a second become %lld, more than a GIF holds; "
+          "65535 written",
+          s, hint(Hint::Speed, a), m.detail.c_str(), n(m, 0), n(m, 1));
     default:
       return {};
   }
 }
 
-std::string input_warning(const Message& m) {
+std::string input_warning(const Message& m, Audience a) {
   const char* s = m.subject.c_str();
   switch (m.kind) {
     case Kind::MoreThanOneImage:
-      return format(
-          "%s holds more than one image; only its first image is merged (-a merges "
-          "them all)",
-          s);
+      return format("%s holds more than one image; only its first image is merged (%s)", s,
+                    hint(Hint::AllFrames, a));
     case Kind::StrayBytesSkipped:
       return format("Skipped %lld stray byte%s between the blocks of %s, the first at byte %lld",
                     n(m, 0), n(m, 0) == 1 ? "" : "s", s, n(m, 1));
@@ -219,7 +268,7 @@ std::string input_warning(const Message& m) {
   }
 }
 
-std::string run_warning(const Message& m) {
+std::string run_warning(const Message& m, Audience /*audience*/) {
   const char* s = m.subject.c_str();
   switch (m.kind) {
     case Kind::LoopAfterFirstFile:
@@ -295,6 +344,11 @@ const char* kind_name(MessageKind kind) {
       "standard-input-read-twice",
       "batch-refuses",
       "info-refuses",
+      "invalid-argument",
+      "set-after-first-input",
+      "merge-ended",
+      "out-of-memory",
+      "write-function-failed",
       "cannot-rewrite",
       "transparent-without-table",
       "transparent-inexact",
@@ -320,11 +374,11 @@ const char* kind_name(MessageKind kind) {
   return kNames[static_cast<std::size_t>(kind)];
 }
 
-std::string wording(const Message& m) {
+std::string wording(const Message& m, Audience audience) {
   std::string text;
-  for (const auto word :
-       {input_error, output_error, command_line_error, frame_warning, input_warning, run_warning}) {
-    text = word(m);
+  for (const auto word : {input_error, output_error, command_line_error, caller_error,
+                          frame_warning, input_warning, run_warning}) {
+    text = word(m, audience);
     if (!text.empty()) break;
   }
   if (m.more_frames > 0) {

@@ -43,7 +43,13 @@ enum class MessageKind {
   StandardInputReadTwice,  // subject: what needs it: --bounce, or the argument
   BatchRefuses,            // subject: the argument; detail: why it cannot go with -b
   InfoRefuses,             // subject: the argument
-  CannotRewrite,           // subject: the input -b rewrites; detail: why not
+  // Errors of a program that calls the library.
+  InvalidArgument,      // subject: the field or argument; detail: its value; allowed: its range
+  SetAfterFirstInput,   // subject: the setting
+  MergeEnded,           //
+  OutOfMemory,          //
+  WriteFunctionFailed,  // number[0]: what the write function returned
+  CannotRewrite,        // subject: the input -b rewrites; detail: why not
   // Warnings: the run goes on.
   TransparentWithoutTable,  // no colour table to match the transparent colour in
   TransparentInexact,       // number[0]: index; number[1..3]: its red, green, blue
@@ -69,6 +75,11 @@ enum class MessageKind {
 
 // The last kind there is, for tables of every kind.
 inline constexpr MessageKind kLastMessageKind = MessageKind::LeftAsItWas;
+
+// Who reads the words. Hints in them name that interface's own terms: the
+// command line's options, the C interface's fields and functions, the
+// JavaScript package's options, or the page's controls.
+enum class Audience { CommandLine, Library, Package, Page };
 
 struct Message {
   Message() = default;
@@ -105,8 +116,8 @@ int exit_status(MessageKind kind);
 const char* kind_name(MessageKind kind);
 
 // The message as standard error shows it: one line (two for a code out of
-// range), each ending in a line feed.
-std::string wording(const Message& message);
+// range), each ending in a line feed; its hints in the terms of `audience`.
+std::string wording(const Message& message, Audience audience = Audience::CommandLine);
 
 // Where warnings go while a run goes on.
 class WarningSink {

@@ -271,10 +271,10 @@ std::string frame_json(const FrameInfo& f, std::size_t index) {
   return text;
 }
 
-std::string problems_json(const InputInfo& info) {
+std::string problems_json(const InputInfo& info, Audience audience) {
   std::vector<std::string> items;
   for (const Message& m : info.problems) {
-    std::string words = wording(m);
+    std::string words = wording(m, audience);
     words.pop_back();
     items.push_back(
         format("        {\"kind\": \"%s\", \"frame\": %s, \"damage\": %s, \"message\": %s}",
@@ -286,7 +286,7 @@ std::string problems_json(const InputInfo& info) {
 
 }  // namespace
 
-std::string info_text(const InputInfo& info) {
+std::string info_text(const InputInfo& info, Audience audience) {
   std::string text = screen_text(info);
   // Each extension stands before the frame it comes before.
   auto x = info.extensions.begin();
@@ -298,11 +298,11 @@ std::string info_text(const InputInfo& info) {
   if (info.after_trailer > 0)
     text += format("  %llu bytes after the trailer\n", u(info.after_trailer));
   for (const Message& m : info.problems)
-    text += cat({is_damage(m.kind) ? "  damage: " : "  note: ", wording(m)});
+    text += cat({is_damage(m.kind) ? "  damage: " : "  note: ", wording(m, audience)});
   return text;
 }
 
-std::string info_json(const InputInfo& info) {
+std::string info_json(const InputInfo& info, Audience audience) {
   const std::string version = or_null(info.screen, [](const Screen& s) {
     return json_string(std::string_view(s.version.data(), s.version.size()));
   });
@@ -335,12 +335,12 @@ std::string info_json(const InputInfo& info) {
               format("      \"trailer\": %s,\n      \"bytes_after_trailer\": %llu,\n",
                      info.trailer ? "true" : "false", u(info.after_trailer)),
               "      \"problems\": ",
-              problems_json(info),
+              problems_json(info, audience),
               "\n    }"});
 }
 
-std::string info_json_document(const InputInfo& info) {
-  return cat({kJsonStart, info_json(info), kJsonEnd});
+std::string info_json_document(const InputInfo& info, Audience audience) {
+  return cat({kJsonStart, info_json(info, audience), kJsonEnd});
 }
 
 }  // namespace zoetrix

@@ -103,14 +103,25 @@ export async function openPage(browser, origin, { init, viewport, colorScheme = 
   };
 }
 
-/** The native program's run: its exit status, output and message lines. */
+// The program's hints, and how the page gives them: in its controls' terms.
+const PAGE_HINTS = [
+  [' (-a merges them all)', ' (choose All frames to merge them all)'],
+  [' (--screen=fit makes room)', ' (choose Screen: fit every frame to make room)'],
+  [/ at --speed=([\d.]+): /, ' at Speed $1: '],
+  [/; write FILE#N .*$/, '; write in its Frames field N (frame N, counted from 0), N-M (N to M, backwards ' +
+    'when M is less), N- (N to the last) or -N (counted from the end: -1 is the last)'],
+];
+
+/** The native program's run: its exit status, output and message lines,
+ * their hints as the page words them. */
 export function zoetrix(args, cwd) {
   const run = spawnSync(program, args, { cwd, maxBuffer: 1 << 30 });
   if (run.error) throw run.error;
+  const inPageTerms = (line) => PAGE_HINTS.reduce((text, [hint, page]) => text.replace(hint, page), line);
   return {
     status: run.status,
     gif: new Uint8Array(run.stdout),
-    messages: run.stderr.toString().split('\n').filter((line) => line !== ''),
+    messages: run.stderr.toString().split('\n').filter((line) => line !== '').map(inPageTerms),
   };
 }
 

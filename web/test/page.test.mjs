@@ -286,8 +286,8 @@ describe('frames picked from an animation, and what a file holds', () => {
         assert.equal(native.status, 0);
         assert.deepEqual((await downloadResult(page)).gif, native.gif, frames);
         // The program's warnings, where the page names its Speed field.
-        const words = native.messages.map((m) => m.replace(' at --speed=0.3: ', ' at Speed 0.3: '));
-        assert.ok(words.every((m, i) => m !== native.messages[i]));
+        const words = native.messages;
+        assert.ok(words.every((m) => m.includes(' at Speed 0.3: ')));
         // Each warning stands next to its row: anim.gif's at 50 is the
         // second row's, frame01.gif's the third's, the others the first's.
         const place = (text) =>
