@@ -227,7 +227,7 @@ TEST(Messages, HintsInEachInterfacesTerms) {
         "Frame of b.gif is 1x2 at 0,0 and reaches outside the 2x1 screen; viewers cut it off "
         "(screen: 'fit' makes room)",
         "Frame of b.gif is 1x2 at 0,0 and reaches outside the 2x1 screen; viewers cut it off "
-        "(choose Screen: Fit every frame to make room)"}},
+        "(choose Screen: fit every frame to make room)"}},
       {with(message(Kind::BadSelection, "a.gif#x"), "x"),
        {"Bad frame selection a.gif#x: 'x' selects no frames; write FILE#N (frame N, counted from "
         "0), #N-M (N to M, backwards when M is less), #N- (N to the last) or #-N (counted from "

@@ -179,7 +179,7 @@ test('hints name the package\'s options, or the page\'s controls', async () => {
       inputs: [off],
       options: { screen: '4x4' },
       words: /^Frame of small\.gif is \d+x\d+ at 0,0 and reaches outside the 4x4 screen; viewers cut it off \(screen: 'fit' makes room\)$/,
-      page: /^Frame of small\.gif is .* \(choose Screen: Fit every frame to make room\)$/,
+      page: /^Frame of small\.gif is .* \(choose Screen: fit every frame to make room\)$/,
     },
     {
       what: 'a delay rounded',
