@@ -15,7 +15,8 @@ enum class LzwEffort {
   // the longest matches and with the match after which the next reaches
   // furthest, the one that fills later kept; a full table kept without a
   // clear (its codes at 12 bits) while it costs fewer bits than a fresh one
-  // would, and then parsed with the fewest codes. Smaller than Greedy on
+  // would, and then parsed with the fewest codes; no clear code first (a
+  // decoder starts each image with a fresh table). Smaller than Greedy on
   // all but rare images, which it can make a few bytes larger.
   Smallest,
 };
