@@ -31,14 +31,14 @@ void encode_greedy(std::span<const std::uint8_t> indices, CodePacker& packer) {
   std::uint32_t prefix = indices[0];
   for (std::size_t i = 1; i < indices.size(); ++i) {
     const std::uint32_t index = indices[i];
-    const std::uint32_t code = dictionary.find(prefix, index);
-    if (code != Dictionary::kNone) {
-      prefix = code;
+    const Dictionary::Found found = dictionary.look_up(prefix, index);
+    if (found.code != Dictionary::kNone) {
+      prefix = found.code;
       continue;
     }
     packer.put(prefix);
     if (next < kLzwCodes) {
-      dictionary.add(prefix, index, next++);
+      dictionary.add_at(found, prefix, index, next++);
     } else {
       packer.clear();
       dictionary.reset();

@@ -33,6 +33,24 @@ class Dictionary {
     }
   }
 
+  // The result of a look-up: the code, or kNone and the slot where add_at()
+  // defines it.
+  struct Found {
+    std::uint32_t code;
+    std::uint32_t slot;
+  };
+  Found look_up(std::uint32_t prefix, std::uint32_t index) const {
+    const std::uint32_t key = key_of(prefix, index);
+    for (std::uint32_t s = slot_of(key);; s = (s + 1) & kMask) {
+      const std::uint32_t v = slots_[s];
+      if (v == kNone) return {kNone, s};
+      if ((v >> kCodeBits) == key) return {v & kCodeMask, s};
+    }
+  }
+  void add_at(const Found& found, std::uint32_t prefix, std::uint32_t index, std::uint32_t code) {
+    slots_[found.slot] = (key_of(prefix, index) << kCodeBits) | code;
+  }
+
   // Defines `code` as `prefix` followed by `index`, which find() did not
   // know.
   void add(std::uint32_t prefix, std::uint32_t index, std::uint32_t code) {

@@ -129,13 +129,14 @@ class TableParse {
     std::size_t start = at_;
     for (std::size_t i = at_ + 1; i < n; ++i) {
       const std::uint32_t index = pixels_[i];
-      const std::uint32_t longer = dictionary_.find(code, index);
-      if (longer != Dictionary::kNone) {
-        code = longer;
+      const Dictionary::Found found = dictionary_.look_up(code, index);
+      if (found.code != Dictionary::kNone) {
+        code = found.code;
         continue;
       }
       out.push(code, next_width());
-      add(code, index, i - start + 1, pixels_[start]);
+      dictionary_.add_at(found, code, index, next_);
+      note(code, i - start + 1, pixels_[start]);
       if (full()) {
         at_ = i;
         return;
@@ -237,6 +238,11 @@ class TableParse {
   // `length` pixels that starts with `first`.
   void add(std::uint32_t code, std::uint32_t index, std::size_t length, std::uint32_t first) {
     dictionary_.add(code, index, next_);
+    note(code, length, first);
+  }
+
+  // The rest of defining the next entry, once it is in the dictionary.
+  void note(std::uint32_t code, std::size_t length, std::uint32_t first) {
     prefix_[next_] = static_cast<std::uint16_t>(code);
     ++next_;
     std::uint16_t& longest = longest_from_[first];
