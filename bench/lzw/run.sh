@@ -172,7 +172,7 @@ pct() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%+.2f%%", (a - b) * 100 / b }';
     echo "| $c | $own | $greedy ($(pct "$greedy" "$own")) | $smallest ($(pct "$smallest" "$own")) |"
   done
   echo
-  echo "Other decoders on every greedy and smallest stream above (but for the tiny corpus's first 9):"
+  echo "Other decoders on every greedy and smallest stream above (of the tiny corpus, the first 9):"
   echo
   echo "$decoders" | sed 's/^/    /'
 } > "$REPORT"
