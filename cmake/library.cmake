@@ -14,6 +14,8 @@ set(ZOETRIX_LIBRARY_SOURCES
   src/base/input_warnings.cpp
   src/gif/lzw_in_order.cpp
   src/gif/lzw_tracker.cpp
+  src/gif/lzw_encoder.cpp
+  src/gif/lzw_smallest.cpp
   src/gif/gif_reading.cpp
   src/merge/merge.cpp
   src/merge/selection.cpp
