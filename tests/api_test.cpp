@@ -252,7 +252,7 @@ TEST(Api, CallbacksThatFailAndCallsAfterTheEnd) {
   EXPECT_EQ(zoetrix_merge_add_reader(m, broken, nullptr, "pipe", nullptr),
             ZOETRIX_ERROR_CANNOT_OPEN_INPUT);
   EXPECT_EQ(zoetrix_merge_error_input(m), 0);
-  EXPECT_EQ(std::string(zoetrix_merge_message(m)), "Can't open pipe for reading.\n");
+  EXPECT_EQ(std::string(zoetrix_merge_message(m)), "Can't read pipe: the read function failed\n");
   zoetrix_merge_free(m);
 
   zoetrix_options bad = run_options();

@@ -35,10 +35,12 @@ using zoetrix::MessageKind;
 zoetrix_kind api_kind(MessageKind kind) {
   switch (kind) {
     case MessageKind::CannotOpenInput:
+    case MessageKind::CannotRead:
       return ZOETRIX_ERROR_CANNOT_OPEN_INPUT;
     case MessageKind::NotAGif:
       return ZOETRIX_ERROR_NOT_A_GIF;
     case MessageKind::UnexpectedEnd:
+    case MessageKind::EmptyInput:
       return ZOETRIX_ERROR_UNEXPECTED_END;
     case MessageKind::HoldsNoImage:
       return ZOETRIX_ERROR_HOLDS_NO_IMAGE;
@@ -114,6 +116,7 @@ class CallbackSource final : public zoetrix::ByteSource {
     errno = EIO;
     return -1;
   }
+  std::string why_failed(int) const override { return "the read function failed"; }
 
  private:
   zoetrix_read_fn read_;
@@ -199,6 +202,7 @@ struct zoetrix_merge {
   std::string output;
   std::unique_ptr<zoetrix::Writer> out;
   ApiWarnings warnings;
+  zoetrix::PlayedBackWarnings said{warnings};
   zoetrix::MergeOptions merge_options;
   std::unique_ptr<zoetrix::Merger> merger;
   bool looks_ahead;
@@ -234,7 +238,7 @@ struct zoetrix_merge {
   }
 
   zoetrix::Merger& the_merger() {
-    if (!merger) merger = std::make_unique<zoetrix::Merger>(*out, warnings, merge_options);
+    if (!merger) merger = std::make_unique<zoetrix::Merger>(*out, said, merge_options);
     return *merger;
   }
 
@@ -325,6 +329,7 @@ struct zoetrix_merge {
       merge_one(in, input.settings, input.index, input.source);
     }
     if (!bounce) return;
+    said.turn_back();
     for (const zoetrix::Pick& back : zoetrix::played_back(picks)) {
       const HeldInput& input = held[back.input];
       merge_picked(input, back.frames, input.picked || merge_options.all_frames);
@@ -486,21 +491,13 @@ zoetrix_kind zoetrix_merge_add_reader(zoetrix_merge* merge, zoetrix_read_fn read
     CallbackSource source(read, context);
     if (merge->read_buffer.empty()) merge->read_buffer.resize(zoetrix::kInputBufferSize);
     zoetrix::Reader in(source, shown, merge->read_buffer.data(), merge->read_buffer.size());
-    if (!merge->looks_ahead) {
-      try {
-        return merge->merge_one(in, merge->settings_for(o), index);
-      } catch (const zoetrix::Stop&) {
-        // What ended the input early was the read function's failure.
-        if (in.error() != 0) zoetrix::stop_run(MessageKind::CannotOpenInput, shown);
-        throw;
-      }
-    }
+    if (!merge->looks_ahead) return merge->merge_one(in, merge->settings_for(o), index);
     // Kept whole until the merge looks ahead into it.
-    std::string bytes;
-    for (int c; (c = in.get()) >= 0;)
-      bytes.push_back(static_cast<char>(c));
     merge->current_input = index;
-    if (in.error() != 0) zoetrix::stop_run(MessageKind::CannotOpenInput, shown);
+    std::string bytes;
+    in.keep_into(&bytes);
+    while (in.fill())
+      in.advance(in.buffered());
     merge->held.push_back(
         merge->input_of(shown, std::move(bytes), o, index, static_cast<std::size_t>(index)));
   });
@@ -667,11 +664,7 @@ zoetrix_info* zoetrix_inspect_reader(zoetrix_read_fn read, void* context, const 
     CallbackSource source(read, context);
     std::vector<std::uint8_t> buffer(zoetrix::kInputBufferSize);
     zoetrix::Reader in(source, shown, buffer.data(), buffer.size());
-    zoetrix::InputInfo info = zoetrix::inspect(in);
-    if (in.error() != 0) {
-      info.problems.insert(info.problems.begin(), Message{MessageKind::CannotOpenInput, shown});
-    }
-    return reported(std::move(info));
+    return reported(zoetrix::inspect(in));
   } catch (const std::bad_alloc&) {
     return nullptr;
   }

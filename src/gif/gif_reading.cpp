@@ -100,6 +100,7 @@ void note_extension(const Extension& e, ImageExtensions& before) {
 Screen read_screen(Reader& in, Writer* header, std::optional<ScreenSize> size) {
   std::uint8_t signature[6];
   const std::size_t got = read_bytes(in, signature, sizeof signature);
+  if (got == 0) stop_run(MessageKind::EmptyInput);
   // Only "GIF" is tested: the version digits vary and do not matter here.
   if (std::memcmp(signature, "GIF", got < 3 ? got : 3) != 0) stop_run(MessageKind::NotAGif);
   if (got != sizeof signature) unexpected_end();
