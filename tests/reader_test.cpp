@@ -52,6 +52,7 @@ class FilledPipe {
 //   g   get a byte            -> the byte, or "end"
 //   sN  skip N bytes          -> "s" and the count skipped
 //   tN  take N bytes through fill, buffered, peek and advance -> the bytes
+//   cN  copy N bytes out with take -> the bytes
 //   f   fill                  -> "f1" or "f0"
 //   (   tee_begin into `tee`,  )  tee_end
 // and returns what the steps gave, separated by spaces.
@@ -77,6 +78,12 @@ std::string run_script(zoetrix::Reader& in, const std::string& script, zoetrix::
           in.advance(k);
         }
         gave.push_back(taken);
+        break;
+      }
+      case 'c': {
+        std::string copied(n, '\0');
+        copied.resize(in.take(reinterpret_cast<std::uint8_t*>(copied.data()), n));
+        gave.push_back(copied);
         break;
       }
       case 'f':
@@ -128,6 +135,9 @@ const ScriptCase kScripts[] = {
     {"TeeOfNothing", "abc", "( ) g", "a", "", 2},
     {"LongTeeAcrossRefills", kLong, "g ( s250 t30 ) t100",
      "a s250 " + kLong.substr(251, 30) + " " + kLong.substr(281), kLong.substr(1, 280), 0},
+    {"CopiesAcrossRefills", kLong, "g ( c40 ) c300",
+     "a " + kLong.substr(1, 40) + " " + kLong.substr(41), kLong.substr(1, 40), 0},
+    {"CopyPastTheEnd", "abc", "c2 c5 f", "ab c f0", "", 0},
 };
 
 void PrintTo(const ScriptCase& c, std::ostream* os) {

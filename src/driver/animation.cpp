@@ -132,8 +132,9 @@ void merge_files(Plan& plan, Merger& merger, Writer& err, WarningSink& warnings,
                  std::span<std::uint8_t> read_buffer) {
   FileMerge files(plan, merger, err, read_buffer);
   std::unordered_map<const Input*, const Step*> last_naming;
-  for (const Step* step : file_steps(plan))
-    last_naming[step->input.get()] = step;
+  for (const Step* step : file_steps(plan)) {
+    if (step->input->shared()) last_naming[step->input.get()] = step;
+  }
   std::size_t merged = 0;
   std::vector<const Step*> steps;
   std::vector<FrameSettings> settings_of;
@@ -144,7 +145,8 @@ void merge_files(Plan& plan, Merger& merger, Writer& err, WarningSink& warnings,
       if (!plan.run.quiet) err.say(echo_line(*step.option));
       warn_if_without_effect(step, merged, plan.files, warnings);
     } else if (!step.left_out) {
-      const bool last = !plan.run.bounce && last_naming[step.input.get()] == &step;
+      const bool last =
+          !plan.run.bounce && (!step.input->shared() || last_naming[step.input.get()] == &step);
       files.forward(step, settings, last ? Reading::Last : Reading::Again);
       ++merged;
       const bool every = step.selection || plan.run.merge.all_frames;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -45,9 +46,15 @@ void refuse_with_batch(const std::string& arg, const char* why) {
 // of files.
 class Sources {
  public:
-  // The place of the first step named `name`, if one was.
-  std::optional<std::size_t> named(const std::string& name) const {
-    const auto it = by_name_.find(name);
+  explicit Sources(std::size_t files) {
+    by_identity_.reserve(files);
+    by_name_.reserve(files);
+  }
+
+  // The place of the first step named as `step` is, if one was: that file
+  // is not opened again (a FIFO could not be).
+  std::optional<std::size_t> named(const Step& step) const {
+    const auto it = by_name_.find(step.file);
     if (it == by_name_.end()) return std::nullopt;
     return it->second;
   }
@@ -65,7 +72,7 @@ class Sources {
     }
   };
   std::unordered_map<FileIdentity, std::size_t, IdentityHash> by_identity_;
-  std::unordered_map<std::string, std::size_t> by_name_;
+  std::unordered_map<std::string_view, std::size_t> by_name_;  // of the steps' own names
 };
 
 }  // namespace
@@ -126,7 +133,7 @@ void refuse_what_cannot_go_together(const Plan& plan) {
 std::vector<FileIdentity> check_inputs(Plan& plan, std::optional<FileIdentity> standard_output,
                                        WarningSink& warnings) {
   std::vector<FileIdentity> inputs;
-  Sources sources;
+  Sources sources(plan.files);
   InputRoom room;
   bool standard_input_seen = false;
   for (std::size_t i = 0; i < plan.steps.size(); ++i) {
@@ -136,11 +143,14 @@ std::vector<FileIdentity> check_inputs(Plan& plan, std::optional<FileIdentity> s
       if (standard_input_seen) stop_run(MessageKind::StandardInputTwice);
       standard_input_seen = true;
     }
-    const std::optional<std::size_t> named = sources.named(step.file);
-    step.input = named ? plan.steps[*named].input : std::make_shared<Input>(step.file, room);
-    step.identity = step.input->identity();
+    const std::optional<std::size_t> named = sources.named(step);
+    auto input = named ? plan.steps[*named].input : std::make_shared<Input>(step.file);
+    step.identity = input->identity();
     step.source = sources.of(step, i);
-    if (step.source != i) {
+    if (step.source == i) {
+      input->settle(room);
+      step.input = std::move(input);
+    } else {
       step.input = plan.steps[step.source].input;
       step.input->mark_shared();
     }

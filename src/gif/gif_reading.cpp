@@ -19,12 +19,7 @@ constexpr std::uint8_t kApplicationLabel = 0xFF;
 
 // Reads up to `n` bytes into `dst`; returns how many there were.
 std::size_t read_bytes(Reader& in, std::uint8_t* dst, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    const int c = in.get();
-    if (c < 0) return i;
-    dst[i] = static_cast<std::uint8_t>(c);
-  }
-  return n;
+  return in.take(dst, n);
 }
 
 void read_exact(Reader& in, std::uint8_t* dst, std::size_t n) {

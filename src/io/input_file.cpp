@@ -19,13 +19,15 @@ namespace {
 }
 
 std::unique_ptr<Input> open_alone(const std::string& name) {
+  auto input = std::make_unique<Input>(name);
   InputRoom room{0, 1};
-  return std::make_unique<Input>(name, room);
+  input->settle(room);
+  return input;
 }
 
 }  // namespace
 
-Input::Input(const std::string& name, InputRoom& room) : name_(name) {
+Input::Input(const std::string& name) : name_(name) {
   if (name == kStandardInput) {
     fd_ = 0;
     owned_ = false;
@@ -42,16 +44,27 @@ Input::Input(const std::string& name, InputRoom& room) : name_(name) {
   }
   identity_ = facts.identity;
   rereadable_ = facts.regular;
-  if (rereadable_ && facts.size <= kSmallFile && facts.size <= room.bytes) {
-    read_small_file(facts.size);
+  size_ = facts.size;
+  // What can be read only once is never opened again.
+  keep_descriptor_ = !rereadable_;
+}
+
+void Input::settle(InputRoom& room) {
+  if (!rereadable_) return;
+  if (size_ <= kSmallFile && size_ <= room.bytes) {
+    read_small_file(size_);
     room.bytes -= kept_.size();
     close();
-  } else if (!rereadable_ || room.descriptors > 0) {
+  } else if (room.descriptors > 0) {
     keep_descriptor_ = true;
-    if (rereadable_) --room.descriptors;
+    --room.descriptors;
   } else {
     close();
   }
+}
+
+std::string_view Input::shown() const {
+  return name_ == kStandardInput ? std::string_view("standard input") : std::string_view(name_);
 }
 
 Input::~Input() {
@@ -102,8 +115,7 @@ void Input::after_reading(const Reader& reader, bool kept) {
 std::string_view Input::whole(std::span<std::uint8_t> buffer) {
   if (read_error_ != 0) cannot_read(name_, read_error_);
   if (whole_) return kept_;
-  Reader in(std::string_view(), descriptor_for_reading(), shown_name(name_), buffer.data(),
-            buffer.size());
+  Reader in(std::string_view(), descriptor_for_reading(), shown(), buffer.data(), buffer.size());
   in.keep_into(&kept_);
   while (in.fill())
     in.advance(in.buffered());
@@ -124,7 +136,7 @@ void Input::close() {
 
 InputFile::InputFile(Input& input, std::span<std::uint8_t> buffer, Reading reading)
     : input_(input), reading_(reading) {
-  const std::string shown = shown_name(input.name_);
+  const std::string_view shown = input.shown();
   if (input.whole_ || input.read_error_ != 0) {
     reader_.emplace(input.kept_, shown);
     reader_->fail_after(input.read_error_);
@@ -139,7 +151,7 @@ InputFile::InputFile(Input& input, std::span<std::uint8_t> buffer, Reading readi
 
 InputFile::InputFile(const std::string& name, std::span<std::uint8_t> buffer)
     : own_(open_alone(name)), input_(*own_), reading_(Reading::Last) {
-  const std::string shown = shown_name(name);
+  const std::string_view shown = input_.shown();
   if (input_.whole_ || input_.read_error_ != 0) {
     reader_.emplace(input_.kept_, shown);
     reader_->fail_after(input_.read_error_);

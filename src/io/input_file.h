@@ -44,15 +44,21 @@ struct InputRoom {
 class Input {
  public:
   // Opens `name`; "-" is standard input. A name that cannot be opened, or
-  // is a directory, ends the run with "Can't open NAME for reading.". A
-  // small regular file is read whole now, in one call, while `room` allows;
-  // a read that fails ends the run when the input is read.
-  Input(const std::string& name, InputRoom& room);
+  // is a directory, ends the run with "Can't open NAME for reading.".
+  explicit Input(const std::string& name);
   ~Input();
   Input(const Input&) = delete;
   Input& operator=(const Input&) = delete;
 
+  // Keeps what the run needs until the input is read: a small regular file
+  // is read whole now, in one call, while `room` allows (a read that fails
+  // ends the run when the input is read); a larger one stays open while
+  // `room` allows.
+  void settle(InputRoom& room);
+
   const std::string& name() const { return name_; }
+  // What messages call it.
+  std::string_view shown() const;
   std::optional<FileIdentity> identity() const { return identity_; }
   // A regular file named by its name, which can be read again from its
   // start.
@@ -62,6 +68,7 @@ class Input {
 
   // It is named by more than one argument: read once, kept.
   void mark_shared() { shared_ = true; }
+  bool shared() const { return shared_; }
 
   // All of its bytes, read to its end (once) and kept until release.
   std::string_view whole(std::span<std::uint8_t> buffer);
@@ -79,6 +86,7 @@ class Input {
 
   std::string name_;
   std::optional<FileIdentity> identity_;
+  std::uint64_t size_ = 0;  // of a regular file, when opened
   bool rereadable_ = false;
   bool shared_ = false;
   int fd_ = -1;

@@ -1,6 +1,8 @@
 #include "io/reader.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "base/stop.h"
 #include "system/files.h"
@@ -89,6 +91,17 @@ std::size_t Reader::skip(std::size_t n) {
       continue;
     }
     std::size_t step = avail < n - done ? avail : n - done;
+    pos_ += step;
+    done += step;
+  }
+  return done;
+}
+
+std::size_t Reader::take(std::uint8_t* dst, std::size_t n) {
+  std::size_t done = 0;
+  while (done < n && fill()) {
+    const std::size_t step = std::min(buffered(), n - done);
+    std::memcpy(dst + done, pos_, step);
     pos_ += step;
     done += step;
   }

@@ -62,6 +62,10 @@ class Reader {
   // were before the input ended.
   std::size_t skip(std::size_t n);
 
+  // Consumes up to `n` bytes into `dst`, copied in runs; returns how many
+  // there were before the input ended.
+  std::size_t take(std::uint8_t* dst, std::size_t n);
+
   // Bytes buffered and not yet consumed; more may follow after a refill.
   std::size_t buffered() const { return static_cast<std::size_t>(end_ - pos_); }
   const std::uint8_t* peek() const { return pos_; }
