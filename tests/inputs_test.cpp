@@ -126,6 +126,23 @@ TEST_F(Inputs, AFileNamedSeveralTimesIsReadOnce) {
   }
 }
 
+// Large files beyond the descriptors a run may keep open are opened again
+// when they are read, and merge as the others do.
+TEST_F(Inputs, ManyLargeFilesUnderALowDescriptorLimit) {
+  const Bytes clip = fixture::faulty_animation(kLargePadding).bytes;
+  Args files;
+  for (int i = 0; i < 24; ++i)
+    files.push_back(dir_.write("clip" + std::to_string(i) + ".gif", clip));
+  std::string script = "ulimit -n 16 && exec \"$0\" -q -a \"$@\"";
+  Args args = {"-c", script, ZOETRIX_BIN};
+  args.insert(args.end(), files.begin(), files.end());
+  const RunResult limited = fixture::run("/bin/sh", args);
+  ASSERT_EQ(limited.status, 0) << limited.err;
+  Args all = {"-a"};
+  all.insert(all.end(), files.begin(), files.end());
+  EXPECT_TRUE(limited.out == run(all).out);
+}
+
 // --- Inputs that can be read only once ------------------------------------
 
 // Writes `bytes` into the FIFO `path` from a thread of its own, once a

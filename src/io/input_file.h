@@ -34,7 +34,7 @@ inline constexpr std::size_t kSmallFile = std::size_t{1} << 16;
 // these descriptors last; the others are opened again by name when read.
 struct InputRoom {
   std::size_t bytes = std::size_t{8} << 20;
-  std::size_t descriptors = 256;
+  std::size_t descriptors = descriptors_to_keep();
 };
 
 // An input of the run. What it is comes from its open descriptor (one open,

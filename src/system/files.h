@@ -39,6 +39,10 @@ DescriptorFacts describe_descriptor(int fd);
 // it cannot be moved.
 bool seek_descriptor(int fd, std::uint64_t offset);
 
+// How many descriptors a run may keep open for its inputs, leaving the
+// system's limit room for everything else.
+std::size_t descriptors_to_keep();
+
 // Opens the file `name` (UTF-8) for reading; its descriptor, or -1 if it
 // cannot be opened.
 int open_for_reading(const std::string& name);

@@ -1,10 +1,12 @@
 #include "system/files.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -41,6 +43,13 @@ DescriptorFacts describe_descriptor(int fd) {
 
 bool seek_descriptor(int fd, std::uint64_t offset) {
   return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+std::size_t descriptors_to_keep() {
+  constexpr std::size_t kMost = 256;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kMost;
+  return std::min<std::size_t>(kMost, static_cast<std::size_t>(limit.rlim_cur / 4));
 }
 
 int open_for_reading(const std::string& name) {

@@ -179,6 +179,11 @@ bool seek_descriptor(int fd, std::uint64_t offset) {
   return false;
 }
 
+// The C runtime has room for thousands of descriptors.
+std::size_t descriptors_to_keep() {
+  return 256;
+}
+
 WholeFile read_whole_file(const std::string& path) {
   WholeFile file;
   const std::wstring wide = wide_path(path);
