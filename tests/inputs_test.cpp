@@ -237,6 +237,17 @@ TEST_F(Inputs, InputsReadOnlyOnceInEveryModeThatLooksAhead) {
     EXPECT_EQ(from_stdin.status, 0) << from_stdin.err;
     EXPECT_TRUE(from_stdin.out == expected.out);
   }
+  // --info too reads a FIFO named twice once.
+  RunResult info;
+  {
+    FifoWriter writer(fifo, clip);
+    info = run({"--info", fifo, fifo}, {.timeout_seconds = 10});
+  }
+  EXPECT_EQ(info.status, 0) << info.err;
+  std::string as_file = info.out;
+  for (std::size_t at; (at = as_file.find(fifo)) != std::string::npos;)
+    as_file.replace(at, fifo.size(), file);
+  EXPECT_EQ(as_file, run({"--info", file, file}).out);
 }
 
 // An input with no byte at all is named as empty, a FIFO as a file.
