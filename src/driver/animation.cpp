@@ -124,6 +124,34 @@ class FileMerge {
   std::span<std::uint8_t> read_buffer_;
 };
 
+// The file steps a bounce plays back, with the settings and the frames
+// each was merged with.
+struct Played {
+  std::vector<const Step*> steps;
+  std::vector<FrameSettings> settings;
+  std::vector<Pick> picks;
+
+  void note(const Step& step, const FrameSettings& with, bool every_frame) {
+    picks.push_back({steps.size(), every_frame ? step.frames : std::vector<std::size_t>{0}});
+    steps.push_back(&step);
+    settings.push_back(with);
+  }
+};
+
+// Plays the frames back, each input let go after its last pick.
+void play_back(FileMerge& files, const Played& played) {
+  const std::vector<Pick> back = played_back(played.picks);
+  std::unordered_map<const Input*, std::size_t> last_pick;
+  for (std::size_t k = 0; k < back.size(); ++k)
+    last_pick[played.steps[back[k].input]->input.get()] = k;
+  for (std::size_t k = 0; k < back.size(); ++k) {
+    const Step& step = *played.steps[back[k].input];
+    const bool last = last_pick[step.input.get()] == k;
+    files.back(step, back[k].frames, played.settings[back[k].input],
+               last ? Reading::Last : Reading::Again);
+  }
+}
+
 // Walks the command line: options change the settings for the files after
 // them, and each file is merged in its turn; a bounce then plays the frames
 // back. Each input is let go after the last step that reads it.
@@ -135,10 +163,9 @@ void merge_files(Plan& plan, Merger& merger, Writer& err, WarningSink& warnings,
   for (const Step* step : file_steps(plan)) {
     if (step->input->shared()) last_naming[step->input.get()] = step;
   }
+  const bool bounce = plan.run.bounce;
   std::size_t merged = 0;
-  std::vector<const Step*> steps;
-  std::vector<FrameSettings> settings_of;
-  std::vector<Pick> picks;
+  Played played;
   for (const Step& step : plan.steps) {
     if (step.option) {
       apply(*step.option, settings);
@@ -146,27 +173,15 @@ void merge_files(Plan& plan, Merger& merger, Writer& err, WarningSink& warnings,
       warn_if_without_effect(step, merged, plan.files, warnings);
     } else if (!step.left_out) {
       const bool last =
-          !plan.run.bounce && (!step.input->shared() || last_naming[step.input.get()] == &step);
+          !bounce && (!step.input->shared() || last_naming[step.input.get()] == &step);
       files.forward(step, settings, last ? Reading::Last : Reading::Again);
       ++merged;
-      const bool every = step.selection || plan.run.merge.all_frames;
-      picks.push_back({steps.size(), every ? step.frames : std::vector<std::size_t>{0}});
-      steps.push_back(&step);
-      settings_of.push_back(settings);
+      if (bounce) played.note(step, settings, step.selection || plan.run.merge.all_frames);
     }
   }
-  if (!plan.run.bounce) return;
+  if (!bounce) return;
   said.turn_back();
-  const std::vector<Pick> back = played_back(picks);
-  std::unordered_map<const Input*, std::size_t> last_pick;
-  for (std::size_t k = 0; k < back.size(); ++k)
-    last_pick[steps[back[k].input]->input.get()] = k;
-  for (std::size_t k = 0; k < back.size(); ++k) {
-    const Step& step = *steps[back[k].input];
-    const bool last = last_pick[step.input.get()] == k;
-    files.back(step, back[k].frames, settings_of[back[k].input],
-               last ? Reading::Last : Reading::Again);
-  }
+  play_back(files, played);
 }
 
 }  // namespace
