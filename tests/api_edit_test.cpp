@@ -386,7 +386,8 @@ TEST_F(ApiEditing, InspectionThroughAReadFunction) {
   zoetrix_info* broken = zoetrix_inspect_reader(read_one, &failing, "pipe");
   ASSERT_GE(zoetrix_info_problem_count(broken), 1u);
   zoetrix_kind kind;
-  EXPECT_STREQ(zoetrix_info_problem(broken, 0, &kind, nullptr), "Can't open pipe for reading.\n");
+  EXPECT_STREQ(zoetrix_info_problem(broken, 0, &kind, nullptr),
+               "Can't read pipe: the read function failed\n");
   EXPECT_EQ(kind, ZOETRIX_ERROR_CANNOT_OPEN_INPUT);
   EXPECT_EQ(zoetrix_info_damaged(broken), 1);
   zoetrix_info_free(broken);

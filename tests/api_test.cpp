@@ -332,7 +332,7 @@ TEST(Api, TheErrorThatEndsTheMergeIsKept) {
        [&](zoetrix_merge* m) {
          return zoetrix_merge_add_reader(m, broken, nullptr, "pipe", nullptr);
        },
-       ZOETRIX_ERROR_CANNOT_OPEN_INPUT, "Can't open pipe for reading.\n", 0},
+       ZOETRIX_ERROR_CANNOT_OPEN_INPUT, "Can't read pipe: the read function failed\n", 0},
       {"the second input no GIF", nullptr,
        [&](zoetrix_merge* m) {
          zoetrix_merge_add_memory(m, a.data(), a.size(), "a", nullptr);

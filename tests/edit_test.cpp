@@ -220,16 +220,16 @@ TEST_F(Editing, ARealFileWithTheHashInItsNameWins) {
   EXPECT_TRUE(fixture::same_frames(picked.out, of_anim({2})));
 }
 
-// What needs standard input looked into before the merge is refused.
-TEST_F(Editing, StandardInputIsNotLookedInto) {
+// Standard input is read once and held where it is looked into before the
+// merge: its frames are picked and bounced as a file's are.
+TEST_F(Editing, StandardInputIsLookedIntoOnce) {
   const fixture::RunOptions from_anim{.stdin_from = anim_};
   const auto selected = run({"--", "-#1"}, from_anim);
-  EXPECT_EQ(selected.status, 1);
-  EXPECT_EQ(selected.err, line_of(Kind::StandardInputReadTwice, "-#1") + "\n");
+  ASSERT_EQ(selected.status, 0) << selected.err;
+  EXPECT_TRUE(selected.out == run({"#1"}).out);
   const auto bounced = run({"--bounce", "-"}, from_anim);
-  EXPECT_EQ(bounced.status, 1);
-  EXPECT_EQ(bounced.err, line_of(Kind::StandardInputReadTwice, "--bounce") + "\n");
-  EXPECT_EQ(bounced.out, "");
+  ASSERT_EQ(bounced.status, 0) << bounced.err;
+  EXPECT_TRUE(bounced.out == run({"--bounce", anim_}).out);
 }
 
 // A frame that covers part of the screen, or marks a transparent colour,

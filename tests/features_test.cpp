@@ -138,11 +138,9 @@ TEST_F(Features, StandardInput) {
   EXPECT_EQ(twice.status, 1);
   EXPECT_EQ(fixture::last_line_after_banner(twice.err),
             "Standard input (-) is named more than once; it can be read only once");
-  const auto fit = run({"--screen=fit", "-"}, from_b);
-  EXPECT_EQ(fit.status, 1);
-  EXPECT_EQ(fixture::last_line_after_banner(fit.err),
-            "--screen=fit cannot look ahead into standard input; give the size instead, for "
-            "example --screen=640x480");
+  const auto fit = run({"-q", "--screen=fit", a_, "-"}, from_b);
+  ASSERT_EQ(fit.status, 0) << fit.err;
+  EXPECT_EQ(fit.out, run({"-q", "--screen=fit", a_, b_}).out);
 }
 
 // Two animations joined with -a: every frame, with its own control block's

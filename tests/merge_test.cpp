@@ -271,7 +271,7 @@ TEST(HeaderMerge, RefusesMalformedHeaders) {
     Kind message;
     Bytes frame = "";  // what a later file leaves on the output
   } cases[] = {
-      {"empty", "", "", kEnd},
+      {"empty", "", "", Kind::EmptyInput},
       {"cut in the signature", good.substr(0, 4), "", kEnd},
       {"not a GIF", "PNG\x0D\x0A\x1A\x0A", "", Kind::NotAGif},
       {"not a GIF, short", "GX", "", Kind::NotAGif},

@@ -33,8 +33,11 @@ TEST(Messages, EveryKindHasItsWords) {
     int status;
   } cases[] = {
       {message(Kind::CannotOpenInput, "a.gif"), "Can't open a.gif for reading.", 1},
+      {with(message(Kind::CannotRead, "a.gif"), "Input/output error"),
+       "Can't read a.gif: Input/output error", 1},
       {message(Kind::NotAGif, "a.gif"), "a.gif is not a GIF file", 1},
       {message(Kind::UnexpectedEnd, "a.gif"), "a.gif: GIF_Read_Header: Unexpected End of File", 1},
+      {message(Kind::EmptyInput, "a.gif"), "a.gif is empty (0 bytes); leave it out", 1},
       {message(Kind::HoldsNoImage, "a.gif"),
        "a.gif holds no image: its trailer comes before any image; leave it out", 1},
       {of_frame(message(Kind::DataCutShort, "a.gif"), 3), "a.gif#3: EOF in data stream", 1},
@@ -74,10 +77,6 @@ TEST(Messages, EveryKindHasItsWords) {
        "Not writing GIF data to a terminal; redirect standard output or give -o FILE, for "
        "example: zoetrix *.gif > anim.gif or zoetrix *.gif -o anim.gif",
        1},
-      {message(Kind::FitCannotLookAhead),
-       "--screen=fit cannot look ahead into standard input; give the size instead, for example "
-       "--screen=640x480",
-       1},
       {message(Kind::ResponseFileUnreadable, "l.lst"), "Cannot read response file l.lst", 255},
       {message(Kind::OutOfMemoryExpanding), "Out of memory while expanding wildcards", 255},
       {message(Kind::OutOfMemoryReadingList), "Out of memory while reading response file", 255},
@@ -92,10 +91,6 @@ TEST(Messages, EveryKindHasItsWords) {
        1},
       {with(message(Kind::SelectionOutOfRange, "a.gif", {1}), "-2"),
        "a.gif#-2 selects frames that a.gif does not have: it has 1 frame, #0 (or #-1)", 1},
-      {message(Kind::StandardInputReadTwice, "--bounce"),
-       "--bounce needs standard input looked into before the merge, but it can be read only "
-       "once; save it to a file and name the file instead",
-       1},
       {with(message(Kind::BatchRefuses, "-o x.gif"), "it names one output"),
        "-o x.gif cannot be used with -b: it names one output", 1},
       {message(Kind::InfoRefuses, "-l0"),

@@ -1,7 +1,8 @@
 // The buffered reader: get, skip and peek/advance hand out the input's bytes
 // in order whatever the buffer's size, from memory or from a descriptor; the
 // tee passes on exactly the bytes consumed while it is on, across refills;
-// a failed read ends the input and its errno is kept.
+// a failed read stops the run, and nothing is read after the end or a
+// failure; what is read can be kept and read again.
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/stop.h"
 #include "io/reader.h"
 #include "io/writer.h"
 #include "support/shell.h"
@@ -49,6 +52,7 @@ class FilledPipe {
 //   g   get a byte            -> the byte, or "end"
 //   sN  skip N bytes          -> "s" and the count skipped
 //   tN  take N bytes through fill, buffered, peek and advance -> the bytes
+//   cN  copy N bytes out with take -> the bytes
 //   f   fill                  -> "f1" or "f0"
 //   (   tee_begin into `tee`,  )  tee_end
 // and returns what the steps gave, separated by spaces.
@@ -74,6 +78,12 @@ std::string run_script(zoetrix::Reader& in, const std::string& script, zoetrix::
           in.advance(k);
         }
         gave.push_back(taken);
+        break;
+      }
+      case 'c': {
+        std::string copied(n, '\0');
+        copied.resize(in.take(reinterpret_cast<std::uint8_t*>(copied.data()), n));
+        gave.push_back(copied);
         break;
       }
       case 'f':
@@ -125,6 +135,9 @@ const ScriptCase kScripts[] = {
     {"TeeOfNothing", "abc", "( ) g", "a", "", 2},
     {"LongTeeAcrossRefills", kLong, "g ( s250 t30 ) t100",
      "a s250 " + kLong.substr(251, 30) + " " + kLong.substr(281), kLong.substr(1, 280), 0},
+    {"CopiesAcrossRefills", kLong, "g ( c40 ) c300",
+     "a " + kLong.substr(1, 40) + " " + kLong.substr(41), kLong.substr(1, 40), 0},
+    {"CopyPastTheEnd", "abc", "c2 c5 f", "ab c f0", "", 0},
 };
 
 void PrintTo(const ScriptCase& c, std::ostream* os) {
@@ -168,41 +181,127 @@ TEST_P(ReaderScripts, ThroughAPipe) {
 INSTANTIATE_TEST_SUITE_P(Reader, ReaderScripts, testing::ValuesIn(kScripts),
                          fixture::case_name<ScriptCase>);
 
-// A read that fails ends the input as its end does, and the reader keeps
-// its errno and reads no more, even when bytes arrive later.
-TEST(ReaderErrors, FailedReadEndsTheInput) {
-  const int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(dir, 0);
-  std::uint8_t buf[16];
-  zoetrix::Reader from_dir(dir, ".", buf, sizeof buf);
-  EXPECT_EQ(from_dir.get(), -1);
-  EXPECT_EQ(from_dir.error(), EISDIR);
-  EXPECT_FALSE(from_dir.fill());
-  EXPECT_EQ(from_dir.skip(3), 0u);
-  ::close(dir);
+// The words of the stop that `step` ends in; "" when it returns.
+template <class Step>
+std::string stop_words(Step step) {
+  try {
+    step();
+  } catch (const zoetrix::Stop& stop) {
+    return zoetrix::wording(stop.message);
+  }
+  return "";
+}
 
+// A read that fails stops the run with the input's name and the system's
+// words, there and at every call after, without reading again: bytes that
+// arrive later stay unread. What was consumed before reaches the tee.
+TEST(ReaderErrors, AFailedReadStopsTheRunEveryTimeAfter) {
   // A pipe that holds "ab" and then nothing, read without waiting: the
   // second read fails with EAGAIN after the bytes were handed out.
   int fds[2];
   ASSERT_EQ(::pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
   ASSERT_EQ(::write(fds[1], "ab", 2), 2);
+  std::uint8_t buf[16];
   std::string teed;
   zoetrix::Writer tee(&teed);
   zoetrix::Reader from_pipe(fds[0], "pipe", buf, sizeof buf);
   from_pipe.tee_begin(tee);
   EXPECT_EQ(from_pipe.get(), 'a');
   EXPECT_EQ(from_pipe.get(), 'b');
-  EXPECT_EQ(from_pipe.error(), 0);
-  EXPECT_EQ(from_pipe.get(), -1);
-  EXPECT_EQ(from_pipe.error(), EAGAIN);
+  const std::string failed = "Can't read pipe: " + std::string(std::strerror(EAGAIN)) + "\n";
+  EXPECT_EQ(stop_words([&] { from_pipe.get(); }), failed);
   ASSERT_EQ(::write(fds[1], "cd", 2), 2);
-  EXPECT_FALSE(from_pipe.fill());
-  EXPECT_EQ(from_pipe.get(), -1);
+  EXPECT_EQ(stop_words([&] { from_pipe.fill(); }), failed);
+  EXPECT_EQ(stop_words([&] { from_pipe.skip(1); }), failed);
+  EXPECT_EQ(from_pipe.error(), EAGAIN);
   from_pipe.tee_end();
   tee.flush();
   EXPECT_EQ(teed, "ab");
+  char rest[4];
+  EXPECT_EQ(::read(fds[0], rest, sizeof rest), 2);
   ::close(fds[0]);
   ::close(fds[1]);
+}
+
+// A source whose reads give the counts in `script` in turn (a count of
+// bytes, 0 for the end, -1 for a failure), and which counts the calls.
+class ScriptedSource final : public zoetrix::ByteSource {
+ public:
+  explicit ScriptedSource(std::vector<int> script) : script_(std::move(script)) {}
+  std::ptrdiff_t read(std::uint8_t* buf, std::size_t n) override {
+    const int got = calls_ < script_.size() ? script_[calls_] : 1;
+    ++calls_;
+    if (got < 0) errno = EIO;
+    for (int i = 0; i < got && static_cast<std::size_t>(i) < n; ++i)
+      buf[i] = static_cast<std::uint8_t>('a' + i);
+    return got;
+  }
+  std::string why_failed(int) const override { return "the source failed"; }
+  std::size_t calls() const { return calls_; }
+
+ private:
+  std::vector<int> script_;
+  std::size_t calls_ = 0;
+};
+
+// After its end or a failure the source is never called again, whatever is
+// asked of the reader.
+TEST(ReaderErrors, NoReadAfterTheEndOrAFailure) {
+  const struct {
+    const char* name;
+    std::vector<int> script;
+    std::string stop;  // what ends the reading, "" for the end
+  } cases[] = {
+      {"EndAtOnce", {0}, ""},
+      {"EndAfterBytes", {2, 1, 0}, ""},
+      {"FailureAtOnce", {-1}, "Can't read source: the source failed\n"},
+      {"FailureAfterBytes", {3, -1}, "Can't read source: the source failed\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedSource source(c.script);
+    std::uint8_t buf[8];
+    zoetrix::Reader in(source, "source", buf, sizeof buf);
+    std::size_t bytes = 0;
+    for (const int n : c.script)
+      bytes += n > 0 ? static_cast<std::size_t>(n) : 0;
+    EXPECT_EQ(stop_words([&] { EXPECT_EQ(in.skip(100), bytes); }), c.stop);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(stop_words([&] { EXPECT_EQ(in.skip(1), 0u); }), c.stop);
+      EXPECT_EQ(stop_words([&] { EXPECT_EQ(in.get(), -1); }), c.stop);
+      EXPECT_EQ(stop_words([&] { EXPECT_FALSE(in.fill()); }), c.stop);
+    }
+    EXPECT_EQ(source.calls(), c.script.size());
+    EXPECT_EQ(in.at_end(), c.stop.empty());
+  }
+}
+
+// What a reader reads from a descriptor can be kept, and read again ahead
+// of what the descriptor still holds; kept bytes followed by a failure give
+// the bytes and then the failure.
+TEST(ReaderKeeping, KeptBytesComeFirstThenTheDescriptor) {
+  FilledPipe pipe(kLong);
+  ASSERT_GE(pipe.fd(), 0);
+  std::string kept;
+  std::uint8_t buf[7];
+  std::string tee_bytes;
+  zoetrix::Writer tee(&tee_bytes);
+  {
+    zoetrix::Reader first(pipe.fd(), "pipe", buf, sizeof buf);
+    first.keep_into(&kept);
+    EXPECT_EQ(run_script(first, "s20", tee), "s20");
+    EXPECT_EQ(kept, kLong.substr(0, 21));  // three reads of 7 bytes
+  }
+  zoetrix::Reader again(kept, pipe.fd(), "pipe", buf, sizeof buf);
+  again.keep_into(&kept);
+  EXPECT_EQ(run_script(again, "t300 f", tee), kLong + " f0");
+  EXPECT_TRUE(again.at_end());
+  EXPECT_EQ(kept, kLong);
+
+  zoetrix::Reader failing(std::string_view("abc"), "held");
+  failing.fail_after(EIO);
+  EXPECT_EQ(run_script(failing, "t3", tee), "abc");
+  EXPECT_EQ(stop_words([&] { failing.get(); }), "Can't read held: Input/output error\n");
 }
 
 }  // namespace

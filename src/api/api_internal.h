@@ -28,6 +28,7 @@ class CallbackSource final : public ByteSource {
     errno = EIO;
     return -1;
   }
+  std::string why_failed(int) const override { return "the read function failed"; }
 
  private:
   zoetrix_read_fn read_;

@@ -177,12 +177,7 @@ zoetrix_info* zoetrix_inspect_reader(zoetrix_read_fn read, void* context, const 
     zoetrix::api::CallbackSource source(read, context);
     std::vector<std::uint8_t> buffer(zoetrix::kInputBufferSize);
     zoetrix::Reader in(source, shown, buffer.data(), buffer.size());
-    zoetrix::InputInfo info = zoetrix::inspect(in);
-    if (in.error() != 0) {
-      info.problems.insert(info.problems.begin(),
-                           Message{zoetrix::MessageKind::CannotOpenInput, shown});
-    }
-    return reported(std::move(info), Audience::Library, true);
+    return reported(zoetrix::inspect(in), Audience::Library, true);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }

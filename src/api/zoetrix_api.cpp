@@ -35,10 +35,12 @@ namespace zoetrix::api {
 zoetrix_kind kind_of(MessageKind kind) {
   switch (kind) {
     case MessageKind::CannotOpenInput:
+    case MessageKind::CannotRead:
       return ZOETRIX_ERROR_CANNOT_OPEN_INPUT;
     case MessageKind::NotAGif:
       return ZOETRIX_ERROR_NOT_A_GIF;
     case MessageKind::UnexpectedEnd:
+    case MessageKind::EmptyInput:
       return ZOETRIX_ERROR_UNEXPECTED_END;
     case MessageKind::HoldsNoImage:
       return ZOETRIX_ERROR_HOLDS_NO_IMAGE;
@@ -338,6 +340,7 @@ struct zoetrix_merge {
   KeptOutput output;
   std::unique_ptr<zoetrix::Writer> out;
   ApiWarnings warnings;
+  zoetrix::PlayedBackWarnings said{warnings};
   zoetrix::MergeOptions merge_options;
   std::unique_ptr<zoetrix::Merger> merger;
   bool looks_ahead;
@@ -378,7 +381,7 @@ struct zoetrix_merge {
   }
 
   zoetrix::Merger& the_merger() {
-    if (!merger) merger = std::make_unique<zoetrix::Merger>(*out, warnings, merge_options);
+    if (!merger) merger = std::make_unique<zoetrix::Merger>(*out, said, merge_options);
     return *merger;
   }
 
@@ -523,6 +526,7 @@ struct zoetrix_merge {
       merge_one(in, input.settings, input.index, input.source);
     }
     if (!bounce) return;
+    said.turn_back();
     for (const zoetrix::Pick& back : zoetrix::played_back(picks)) {
       const HeldInput& input = held[back.input];
       merge_picked(input, back.frames, input.picked || merge_options.all_frames);
@@ -738,21 +742,13 @@ zoetrix_kind zoetrix_merge_add_reader(zoetrix_merge* merge, zoetrix_read_fn read
     zoetrix::api::CallbackSource source(read, context);
     if (merge->read_buffer.empty()) merge->read_buffer.resize(zoetrix::kInputBufferSize);
     zoetrix::Reader in(source, shown, merge->read_buffer.data(), merge->read_buffer.size());
-    if (!merge->looks_ahead) {
-      try {
-        return merge->merge_one(in, merge->settings_for(o), index);
-      } catch (const zoetrix::Stop&) {
-        // What ended the input early was the read function's failure.
-        if (in.error() != 0) zoetrix::stop_run(MessageKind::CannotOpenInput, shown);
-        throw;
-      }
-    }
+    if (!merge->looks_ahead) return merge->merge_one(in, merge->settings_for(o), index);
     // Kept whole until the merge looks ahead into it.
-    std::string bytes;
-    for (int c; (c = in.get()) >= 0;)
-      bytes.push_back(static_cast<char>(c));
     merge->current_input = index;
-    if (in.error() != 0) zoetrix::stop_run(MessageKind::CannotOpenInput, shown);
+    std::string bytes;
+    in.keep_into(&bytes);
+    while (in.fill())
+      in.advance(in.buffered());
     HeldInput input = merge->input_of(shown, {}, o, index, static_cast<std::size_t>(index));
     input.copy = std::move(bytes);
     input.is_borrowed = false;

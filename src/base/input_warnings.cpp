@@ -11,6 +11,7 @@ bool is_about_whole_input(MessageKind kind) {
   return kind == MessageKind::MoreThanOneImage || kind == MessageKind::StrayBytesSkipped ||
          kind == MessageKind::StrayBytesEndFrames || kind == MessageKind::NotAGif ||
          kind == MessageKind::HoldsNoImage || kind == MessageKind::CannotOpenInput ||
+         kind == MessageKind::CannotRead || kind == MessageKind::EmptyInput ||
          kind == MessageKind::EndsWithoutTrailer;
 }
 

@@ -66,10 +66,14 @@ std::string input_error(const Message& m, Audience /*audience*/) {
   switch (m.kind) {
     case Kind::CannotOpenInput:
       return format("Can't open %s for reading.", s);
+    case Kind::CannotRead:
+      return format("Can't read %s: %s", s, m.detail.c_str());
     case Kind::NotAGif:
       return format("%s is not a GIF file", s);
     case Kind::UnexpectedEnd:
       return about(m, "GIF_Read_Header: Unexpected End of File");
+    case Kind::EmptyInput:
+      return format("%s is empty (0 bytes); leave it out", s);
     case Kind::HoldsNoImage:
       return format("%s holds no image: its trailer comes before any image; leave it out", s);
     case Kind::DataCutShort:
@@ -136,9 +140,6 @@ std::string command_line_error(const Message& m, Audience a) {
     case Kind::OutputIsTerminal:
       return "Not writing GIF data to a terminal; redirect standard output or give -o FILE, "
              "for example: zoetrix *.gif > anim.gif or zoetrix *.gif -o anim.gif";
-    case Kind::FitCannotLookAhead:
-      return "--screen=fit cannot look ahead into standard input; give the size instead, for "
-             "example --screen=640x480";
     case Kind::ResponseFileUnreadable:
       return format("Cannot read response file %s", s);
     case Kind::OutOfMemoryExpanding:
@@ -148,11 +149,6 @@ std::string command_line_error(const Message& m, Audience a) {
     case Kind::BadSelection:
       return format("Bad frame selection %s: '%s' selects no frames; %s", s, m.detail.c_str(),
                     hint(Hint::Selection, a));
-    case Kind::StandardInputReadTwice:
-      return format(
-          "%s needs standard input looked into before the merge, but it can be read only once; "
-          "save it to a file and name the file instead",
-          s);
     case Kind::BatchRefuses:
       return format("%s cannot be used with -b: %s", s, m.detail.c_str());
     case Kind::InfoRefuses:
@@ -319,8 +315,10 @@ int exit_status(MessageKind kind) {
 const char* kind_name(MessageKind kind) {
   static constexpr const char* kNames[] = {
       "cannot-open-input",
+      "cannot-read",
       "not-a-gif",
       "unexpected-end",
+      "empty-input",
       "holds-no-image",
       "data-cut-short",
       "code-size-too-large",
@@ -335,13 +333,11 @@ const char* kind_name(MessageKind kind) {
       "nothing-to-merge",
       "standard-input-twice",
       "output-is-terminal",
-      "fit-cannot-look-ahead",
       "response-file-unreadable",
       "out-of-memory-expanding",
       "out-of-memory-reading-list",
       "bad-selection",
       "selection-out-of-range",
-      "standard-input-read-twice",
       "batch-refuses",
       "info-refuses",
       "invalid-argument",

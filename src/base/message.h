@@ -18,8 +18,10 @@ namespace zoetrix {
 enum class MessageKind {
   // Errors: the run stops.
   CannotOpenInput,         // subject: the input
+  CannotRead,              // subject: the input; detail: the system's reason
   NotAGif,                 // subject: the input
   UnexpectedEnd,           // the input ends inside its header or before an image
+  EmptyInput,              // subject: the input, which holds no byte at all
   HoldsNoImage,            // the input's trailer comes before any image
   DataCutShort,            // the input ends inside image data
   CodeSizeTooLarge,        // number[0]: the minimum code size
@@ -34,13 +36,11 @@ enum class MessageKind {
   NothingToMerge,          //
   StandardInputTwice,      //
   OutputIsTerminal,        //
-  FitCannotLookAhead,      //
   ResponseFileUnreadable,  // subject: the response file
   OutOfMemoryExpanding,    // patterns
   OutOfMemoryReadingList,  // response files
   BadSelection,            // subject: the argument; detail: the selection after its '#'
   SelectionOutOfRange,     // subject: the input; detail: the selection; number[0]: its frames
-  StandardInputReadTwice,  // subject: what needs it: --bounce, or the argument
   BatchRefuses,            // subject: the argument; detail: why it cannot go with -b
   InfoRefuses,             // subject: the argument
   // Errors of a program that calls the library.

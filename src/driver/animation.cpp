@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/format.h"
@@ -38,37 +39,24 @@ bool needs_count(const Plan& plan, const Step& step) {
   return step.selection || (plan.run.bounce && plan.run.merge.all_frames);
 }
 
-// Standard input can be read only once: what needs a look into it first is
-// refused.
-void refuse_look_into_standard_input(const Plan& plan, const Step& step) {
-  if (plan.run.fit_screen) stop_run(MessageKind::FitCannotLookAhead);
-  if (step.selection) stop_run(MessageKind::StandardInputReadTwice, step.text);
-  if (plan.run.bounce) stop_run(MessageKind::StandardInputReadTwice, "--bounce");
-}
-
 // Before the output begins: the screen that fits every frame of every input,
 // the first loop count the inputs hold when it is kept, and the frames of
-// each selection. Standard input cannot be looked into: the search for a
-// loop count stops there.
+// each selection. An input that can be read only once (standard input, a
+// FIFO, a device) keeps what is read of it here for the merge, as a file
+// named several times does: each is read once.
 void look_ahead_at_inputs(Plan& plan, const FrameSettings& start,
                           std::span<std::uint8_t> read_buffer) {
   const bool fit = plan.run.fit_screen;
   const bool find_loop = keeps_loop_count(plan) && !loop_count_given(plan, start);
   ScreenSize size;
   std::optional<int> loop_count;
-  bool loop_search_ended = false;
   for (Step* step : file_steps(plan)) {
-    if (step->file == kStandardInput) {
-      refuse_look_into_standard_input(plan, *step);
-      loop_search_ended = true;
-      continue;
-    }
-    const bool want_loop = find_loop && !loop_count && !loop_search_ended;
+    const bool want_loop = find_loop && !loop_count;
     const bool count = needs_count(plan, *step);
     if (!fit && !want_loop && !count) continue;
-    InputFile file(step->file, read_buffer);
+    InputFile file(*step->input, read_buffer, Reading::Again);
     const bool all = plan.run.merge.all_frames || step->selection;
-    const LookAhead seen = look_ahead(file.reader(), all, size);
+    const LookAhead seen = look_ahead(file.reader(), all, size, !fit && !count);
     size = seen.fit;
     if (want_loop) loop_count = seen.loop_count;
     if (count) {
@@ -78,18 +66,6 @@ void look_ahead_at_inputs(Plan& plan, const FrameSettings& start,
   }
   if (fit) plan.run.merge.screen = size;
   plan.run.merge.loop_count_found = loop_count;
-}
-
-// The whole of the input `name`, for frames taken in any order.
-std::string read_whole(const std::string& name, std::span<std::uint8_t> read_buffer) {
-  InputFile file(name, read_buffer);
-  Reader& in = file.reader();
-  std::string bytes;
-  while (in.fill()) {
-    bytes.append(reinterpret_cast<const char*>(in.peek()), in.buffered());
-    in.advance(in.buffered());
-  }
-  return bytes;
 }
 
 // An option that can change no frame is echoed all the same, then warned of.
@@ -108,24 +84,23 @@ class FileMerge {
   FileMerge(const Plan& plan, Merger& merger, Writer& err, std::span<std::uint8_t> read_buffer)
       : plan_(plan), merger_(merger), err_(err), read_buffer_(read_buffer) {}
 
-  // Merges the frames `step` gives, with `settings`; `shown` names them in
-  // the progress line.
-  void forward(const Step& step, const FrameSettings& settings) {
+  // Merges the frames `step` gives, with `settings`.
+  void forward(const Step& step, const FrameSettings& settings, Reading reading) {
     say(step.text);
     if (!step.selection) {
-      InputFile file(step.file, read_buffer_);
+      InputFile file(*step.input, read_buffer_, reading);
       merger_.add_file(file.reader(), settings, step.source);
       return;
     }
-    add(step, step.frames, settings, true);
+    add(step, step.frames, settings, true, reading);
   }
 
   // Merges `frames` of `step` again, on the way back.
-  void back(const Step& step, const std::vector<std::size_t>& frames,
-            const FrameSettings& settings) {
+  void back(const Step& step, const std::vector<std::size_t>& frames, const FrameSettings& settings,
+            Reading reading) {
     const bool own = plan_.run.merge.all_frames || step.selection;
     say(step.file + (own ? selection_text(frames) : std::string()));
-    add(step, frames, settings, own);
+    add(step, frames, settings, own, reading);
   }
 
  private:
@@ -133,10 +108,14 @@ class FileMerge {
     if (!plan_.run.quiet) err_.say(format("Merging %s ...\n", shown_name(name).c_str()));
   }
 
+  // Frames taken in any order from the whole input, which is let go unless
+  // it is kept for a later reading.
   void add(const Step& step, const std::vector<std::size_t>& frames, const FrameSettings& settings,
-           bool own_control) {
-    const std::string gif = read_whole(step.file, read_buffer_);
-    merger_.add_frames(gif, shown_name(step.file), frames, settings, {step.source, own_control});
+           bool own_control, Reading reading) {
+    Input& input = *step.input;
+    merger_.add_frames(input.whole(read_buffer_), shown_name(step.file), frames, settings,
+                       {step.source, own_control});
+    if (reading == Reading::Last || !input.keeps_what_is_read()) input.release();
   }
 
   const Plan& plan_;
@@ -145,33 +124,64 @@ class FileMerge {
   std::span<std::uint8_t> read_buffer_;
 };
 
+// The file steps a bounce plays back, with the settings and the frames
+// each was merged with.
+struct Played {
+  std::vector<const Step*> steps;
+  std::vector<FrameSettings> settings;
+  std::vector<Pick> picks;
+
+  void note(const Step& step, const FrameSettings& with, bool every_frame) {
+    picks.push_back({steps.size(), every_frame ? step.frames : std::vector<std::size_t>{0}});
+    steps.push_back(&step);
+    settings.push_back(with);
+  }
+};
+
+// Plays the frames back, each input let go after its last pick.
+void play_back(FileMerge& files, const Played& played) {
+  const std::vector<Pick> back = played_back(played.picks);
+  std::unordered_map<const Input*, std::size_t> last_pick;
+  for (std::size_t k = 0; k < back.size(); ++k)
+    last_pick[played.steps[back[k].input]->input.get()] = k;
+  for (std::size_t k = 0; k < back.size(); ++k) {
+    const Step& step = *played.steps[back[k].input];
+    const bool last = last_pick[step.input.get()] == k;
+    files.back(step, back[k].frames, played.settings[back[k].input],
+               last ? Reading::Last : Reading::Again);
+  }
+}
+
 // Walks the command line: options change the settings for the files after
 // them, and each file is merged in its turn; a bounce then plays the frames
-// back.
+// back. Each input is let go after the last step that reads it.
 void merge_files(Plan& plan, Merger& merger, Writer& err, WarningSink& warnings,
-                 FrameSettings settings, std::span<std::uint8_t> read_buffer) {
+                 PlayedBackWarnings& said, FrameSettings settings,
+                 std::span<std::uint8_t> read_buffer) {
   FileMerge files(plan, merger, err, read_buffer);
+  std::unordered_map<const Input*, const Step*> last_naming;
+  for (const Step* step : file_steps(plan)) {
+    if (step->input->shared()) last_naming[step->input.get()] = step;
+  }
+  const bool bounce = plan.run.bounce;
   std::size_t merged = 0;
-  std::vector<const Step*> steps;
-  std::vector<FrameSettings> settings_of;
-  std::vector<Pick> picks;
+  Played played;
   for (const Step& step : plan.steps) {
     if (step.option) {
       apply(*step.option, settings);
       if (!plan.run.quiet) err.say(echo_line(*step.option));
       warn_if_without_effect(step, merged, plan.files, warnings);
     } else if (!step.left_out) {
-      files.forward(step, settings);
+      const bool last =
+          !bounce && (!step.input->shared() || last_naming[step.input.get()] == &step);
+      files.forward(step, settings, last ? Reading::Last : Reading::Again);
       ++merged;
-      const bool every = step.selection || plan.run.merge.all_frames;
-      picks.push_back({steps.size(), every ? step.frames : std::vector<std::size_t>{0}});
-      steps.push_back(&step);
-      settings_of.push_back(settings);
+      if (bounce) played.note(step, settings, step.selection || plan.run.merge.all_frames);
     }
   }
-  if (!plan.run.bounce) return;
-  for (const Pick& pick : played_back(picks))
-    files.back(*steps[pick.input], pick.frames, settings_of[pick.input]);
+  if (!bounce) return;
+  said.turn_back();
+  play_back(files, played);
 }
 
 }  // namespace
@@ -180,8 +190,9 @@ void write_animation(Plan& plan, Writer& out, Writer& err, WarningSink& warnings
                      const FrameSettings& start) {
   std::vector<std::uint8_t> read_buffer(kInputBufferSize);
   look_ahead_at_inputs(plan, start, read_buffer);
-  Merger merger(out, warnings, plan.run.merge);
-  merge_files(plan, merger, err, warnings, start, read_buffer);
+  PlayedBackWarnings said(warnings);
+  Merger merger(out, said, plan.run.merge);
+  merge_files(plan, merger, err, warnings, said, start, read_buffer);
   merger.finish();
   out.flush();
 }

@@ -13,48 +13,34 @@
 namespace zoetrix {
 namespace {
 
-// The whole of the input `name`, for a bounce, which plays its frames again.
-std::string read_whole(const std::string& name, std::span<std::uint8_t> read_buffer) {
-  InputFile file(name, read_buffer);
-  Reader& in = file.reader();
-  std::string bytes;
-  while (in.fill()) {
-    bytes.append(reinterpret_cast<const char*>(in.peek()), in.buffered());
-    in.advance(in.buffered());
-  }
-  return bytes;
-}
-
 // The smallest screen that holds every frame of the GIF `in`.
 ScreenSize fitting_screen(Reader& in) {
   return look_ahead(in, true, {}).fit;
 }
 
-// The input `name` rewritten to `out`. Standard input, read once, cannot be
-// looked into first, nor played back.
-void rewrite_input(const Plan& plan, const std::string& name, const FrameSettings& settings,
-                   Writer& out, WarningSink& warnings) {
-  if (name == kStandardInput && plan.run.fit_screen) stop_run(MessageKind::FitCannotLookAhead);
-  if (name == kStandardInput && plan.run.bounce) {
-    stop_run(MessageKind::StandardInputReadTwice, "--bounce");
-  }
+// The input rewritten to `out`. One that is looked into first, or played
+// back, is read once and held.
+void rewrite_input(const Plan& plan, Input& input, const FrameSettings& settings, Writer& out,
+                   WarningSink& warnings) {
   std::vector<std::uint8_t> read_buffer(kInputBufferSize);
   MergeOptions options = plan.run.merge;
-  if (plan.run.bounce) {
-    const std::string gif = read_whole(name, read_buffer);
-    if (plan.run.fit_screen) {
-      Reader ahead(gif, shown_name(name));
-      options.screen = fitting_screen(ahead);
-    }
-    rewrite_bouncing(gif, shown_name(name), out, settings, options, warnings);
-    return;
+  if (!plan.run.bounce && !plan.run.fit_screen) {
+    InputFile file(input, read_buffer, Reading::Last);
+    return rewrite_gif(file.reader(), out, settings, options, warnings);
   }
+  const std::string name(input.shown());
+  const std::string_view gif = input.whole(read_buffer);
   if (plan.run.fit_screen) {
-    InputFile ahead(name, read_buffer);
-    options.screen = fitting_screen(ahead.reader());
+    Reader ahead(gif, name);
+    options.screen = fitting_screen(ahead);
   }
-  InputFile file(name, read_buffer);
-  rewrite_gif(file.reader(), out, settings, options, warnings);
+  if (plan.run.bounce) {
+    rewrite_bouncing(gif, name, out, settings, options, warnings);
+  } else {
+    Reader in(gif, name);
+    rewrite_gif(in, out, settings, options, warnings);
+  }
+  input.release();
 }
 
 // The file of `step` rewritten with `settings`: written beside it and put
@@ -62,7 +48,7 @@ void rewrite_input(const Plan& plan, const std::string& name, const FrameSetting
 void rewrite(const Plan& plan, const Step& step, const FrameSettings& settings, Writer& out,
              WarningSink& warnings) {
   if (step.file == kStandardInput) {
-    rewrite_input(plan, step.file, settings, out, warnings);
+    rewrite_input(plan, *step.input, settings, out, warnings);
     out.flush();
     return;
   }
@@ -70,7 +56,7 @@ void rewrite(const Plan& plan, const Step& step, const FrameSettings& settings, 
   if (step.identity) input.push_back(*step.identity);
   OutputFile file(step.file, input, warnings, OutputFile::Use::Rewrite);
   Writer writer(file.fd(), true, std::size_t{1} << 17, step.file);
-  rewrite_input(plan, step.file, settings, writer, warnings);
+  rewrite_input(plan, *step.input, settings, writer, warnings);
   writer.flush();
   file.commit();
 }

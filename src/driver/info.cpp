@@ -34,7 +34,9 @@ bool report(Plan& plan, Writer& out, WarningSink& warnings) {
   bool first = true;
   if (json) out.write(kJsonStart);
   for (const Step* step : file_steps(plan)) {
-    InputFile file(step->file, read_buffer);
+    // A file named again is read once.
+    InputFile file(*step->input, read_buffer,
+                   step->input->shared() ? Reading::Again : Reading::Last);
     const InputInfo info = inspect(file.reader());
     if (!first) out.write(json ? kJsonBetween : "\n");
     out.write(json ? info_json(info) : info_text(info));

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -18,12 +19,12 @@ namespace {
 void split_selection(Step& step) {
   step.file = step.text;
   const std::size_t hash = step.text.rfind('#');
-  if (hash == std::string::npos || hash == 0 || check_file(step.text).identity) return;
+  if (hash == std::string::npos || hash == 0 || file_exists(step.text)) return;
   const std::string name = step.text.substr(0, hash);
   const std::string text = step.text.substr(hash + 1);
   const std::optional<Selection> selection = parse_selection(text);
   if (!selection) {
-    if (!check_file(name).identity) return;
+    if (!file_exists(name)) return;
     Message bad{MessageKind::BadSelection, step.text};
     bad.detail = text;
     stop_run(std::move(bad));
@@ -39,24 +40,29 @@ void refuse_with_batch(const std::string& arg, const char* why) {
   stop_run(std::move(message));
 }
 
-// What the check of an input before the run sees: standard input is there
-// once, and is identified by its descriptor.
-FileCheck check_input(const std::string& name, bool& standard_input_seen) {
-  if (name != kStandardInput) return check_file(name);
-  if (standard_input_seen) stop_run(MessageKind::StandardInputTwice);
-  standard_input_seen = true;
-  return {true, identity_of_descriptor(0)};
-}
-
 // Frames of one file share a source, whatever name it is given: the place
 // of the first step that names the file (by its identity, or by its name
 // when it has none). Looked up in a table, since a run may name thousands
 // of files.
 class Sources {
  public:
+  explicit Sources(std::size_t files) {
+    by_identity_.reserve(files);
+    by_name_.reserve(files);
+  }
+
+  // The place of the first step named as `step` is, if one was: that file
+  // is not opened again (a FIFO could not be).
+  std::optional<std::size_t> named(const Step& step) const {
+    const auto it = by_name_.find(step.file);
+    if (it == by_name_.end()) return std::nullopt;
+    return it->second;
+  }
+
   std::size_t of(const Step& step, std::size_t place) {
-    if (step.identity) return by_identity_.try_emplace(*step.identity, place).first->second;
-    return by_name_.try_emplace(step.file, place).first->second;
+    const std::size_t first =
+        step.identity ? by_identity_.try_emplace(*step.identity, place).first->second : place;
+    return by_name_.try_emplace(step.file, first).first->second;
   }
 
  private:
@@ -66,7 +72,7 @@ class Sources {
     }
   };
   std::unordered_map<FileIdentity, std::size_t, IdentityHash> by_identity_;
-  std::unordered_map<std::string, std::size_t> by_name_;
+  std::unordered_map<std::string_view, std::size_t> by_name_;  // of the steps' own names
 };
 
 }  // namespace
@@ -127,20 +133,32 @@ void refuse_what_cannot_go_together(const Plan& plan) {
 std::vector<FileIdentity> check_inputs(Plan& plan, std::optional<FileIdentity> standard_output,
                                        WarningSink& warnings) {
   std::vector<FileIdentity> inputs;
-  Sources sources;
+  Sources sources(plan.files);
+  InputRoom room;
   bool standard_input_seen = false;
   for (std::size_t i = 0; i < plan.steps.size(); ++i) {
     Step& step = plan.steps[i];
     if (step.option) continue;
-    const FileCheck check = check_input(step.file, standard_input_seen);
-    if (!check.readable) stop_run(MessageKind::CannotOpenInput, step.file);
-    step.identity = check.identity;
+    if (step.file == kStandardInput) {
+      if (standard_input_seen) stop_run(MessageKind::StandardInputTwice);
+      standard_input_seen = true;
+    }
+    const std::optional<std::size_t> named = sources.named(step);
+    auto input = named ? plan.steps[*named].input : std::make_shared<Input>(step.file);
+    step.identity = input->identity();
     step.source = sources.of(step, i);
+    if (step.source == i) {
+      input->settle(room);
+      step.input = std::move(input);
+    } else {
+      step.input = plan.steps[step.source].input;
+      step.input->mark_shared();
+    }
     if (plan.run.batch && step.source != i) {
       refuse_with_batch(step.text, "it is named twice, and -b rewrites each file once");
     }
-    if (check.identity) inputs.push_back(*check.identity);
-    if (standard_output && check.identity == standard_output) {
+    if (step.identity) inputs.push_back(*step.identity);
+    if (standard_output && step.identity == standard_output) {
       warnings.warn({MessageKind::LeavingOutOutput, shown_name(step.file)});
       step.left_out = true;
       --plan.files;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "args/args.h"
 #include "base/stop.h"
 #include "driver/options.h"
+#include "io/input_file.h"
 #include "merge/selection.h"
 #include "system/files.h"
 
@@ -25,8 +27,10 @@ struct Step {
   std::string file;
   std::optional<Selection> selection;
   std::string selection_text;
-  // Found when the inputs are checked: what the file is, and the first file
-  // step that names the same file (its own place when none does).
+  // Found when the inputs are checked: the file opened, what it is, and the
+  // first file step that names the same file (its own place when none
+  // does), which shares its input.
+  std::shared_ptr<Input> input;
   std::optional<FileIdentity> identity;
   std::size_t source = 0;
   // Found when the inputs are looked into before the merge: the frames it
@@ -52,10 +56,11 @@ Plan read_command_line(const std::vector<Arg>& args);
 // output file or a frame selection; with --info anything that merges.
 void refuse_what_cannot_go_together(const Plan& plan);
 
-// Every file must be there to be read before the first byte of output. A
-// file that is `standard_output` itself, which the shell has already
-// emptied, is left out with a warning. Returns what the inputs are; notes
-// each step's identity and source.
+// Every file must be there to be read before the first byte of output:
+// each is opened here, once (see Input). A file that is `standard_output`
+// itself, which the shell has already emptied, is left out with a warning.
+// Returns what the inputs are; notes each step's input, identity and
+// source.
 std::vector<FileIdentity> check_inputs(Plan& plan, std::optional<FileIdentity> standard_output,
                                        WarningSink& warnings);
 

@@ -19,12 +19,7 @@ constexpr std::uint8_t kApplicationLabel = 0xFF;
 
 // Reads up to `n` bytes into `dst`; returns how many there were.
 std::size_t read_bytes(Reader& in, std::uint8_t* dst, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    const int c = in.get();
-    if (c < 0) return i;
-    dst[i] = static_cast<std::uint8_t>(c);
-  }
-  return n;
+  return in.take(dst, n);
 }
 
 void read_exact(Reader& in, std::uint8_t* dst, std::size_t n) {
@@ -100,6 +95,7 @@ void note_extension(const Extension& e, ImageExtensions& before) {
 Screen read_screen(Reader& in, Writer* header, std::optional<ScreenSize> size) {
   std::uint8_t signature[6];
   const std::size_t got = read_bytes(in, signature, sizeof signature);
+  if (got == 0) stop_run(MessageKind::EmptyInput);
   // Only "GIF" is tested: the version digits vary and do not matter here.
   if (std::memcmp(signature, "GIF", got < 3 ? got : 3) != 0) stop_run(MessageKind::NotAGif);
   if (got != sizeof signature) unexpected_end();

@@ -45,7 +45,15 @@ class Inspector {
     } catch (const Stop& stop) {
       problem(stop.message);
     }
-    count_the_rest();
+    // After a read that failed, what was read is all there is.
+    if (in_.error() == 0) {
+      try {
+        count_the_rest();
+      } catch (const Stop& stop) {
+        problem(stop.message);
+      }
+    }
+    info_.size = std::max(info_.size, in_.offset());
     return std::move(info_);
   }
 

@@ -322,14 +322,16 @@ void Merger::finish() {
   out_.put(kTrailer);
 }
 
-LookAhead look_ahead(Reader& in, bool all_frames, ScreenSize so_far) {
+LookAhead look_ahead(Reader& in, bool all_frames, ScreenSize so_far, bool loop_count_only) {
   LookAhead seen{so_far, std::nullopt, 0, std::nullopt};
+  // Whether the look has found all it was asked for.
   const auto take_loop = [&](const ImageExtensions& extensions) {
     if (all_frames && !seen.loop_count) seen.loop_count = extensions.loop_count;
+    return loop_count_only && seen.loop_count;
   };
   try {
     read_screen(in, nullptr);
-    take_loop(skip_to_image(in).extensions);
+    if (take_loop(skip_to_image(in).extensions)) return seen;
     for (;;) {
       ++seen.images;
       const Image image = read_image(in);
@@ -338,10 +340,11 @@ LookAhead look_ahead(Reader& in, bool all_frames, ScreenSize so_far) {
       if (!all_frames) break;
       skip_image_data(in);
       const AfterImage after = skip_to_next_image(in);
-      take_loop(after.extensions);
+      if (take_loop(after.extensions)) return seen;
       if (after.next != AfterImage::Next::Image) break;
     }
   } catch (const Stop& stop) {
+    if (stop.message.kind == MessageKind::CannotRead) throw;
     // Read as far as it could be; the merge reports the damage.
     seen.fault = stop.message;
   }

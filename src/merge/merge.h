@@ -165,7 +165,8 @@ struct LookAhead {
 
 // Looks ahead into the input `in`; `so_far` is the screen that fits the
 // inputs before it. A damaged input is read as far as it can be, and its
-// damage is left for the merge to report.
-LookAhead look_ahead(Reader& in, bool all_frames, ScreenSize so_far);
+// damage is left for the merge to report; a read that fails ends the run.
+// With `loop_count_only`, the look ends at the first loop count.
+LookAhead look_ahead(Reader& in, bool all_frames, ScreenSize so_far, bool loop_count_only = false);
 
 }  // namespace zoetrix

@@ -52,6 +52,24 @@ struct Pick {
 // animation loops). Picks left with no frame are left out.
 std::vector<Pick> played_back(const std::vector<Pick>& forward);
 
+// Warnings on their way out, for a merge that plays frames back: what was
+// said of the frames when they were merged first is not said again on the
+// way back, where only a frame that no longer follows the frame it was
+// drawn over is news.
+class PlayedBackWarnings final : public WarningSink {
+ public:
+  explicit PlayedBackWarnings(WarningSink& out) : out_(out) {}
+  // From now on the frames merged are played back.
+  void turn_back() { back_ = true; }
+  void warn(const Message& message) override {
+    if (!back_ || message.kind == MessageKind::ReorderedFrameDepends) out_.warn(message);
+  }
+
+ private:
+  WarningSink& out_;
+  bool back_ = false;
+};
+
 // How a pick's frames read as a selection: "#4" or "#8-1"; frames that are
 // no range read as their first and last.
 std::string selection_text(const std::vector<std::size_t>& frames);

@@ -18,16 +18,30 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
-struct FileCheck {
-  bool readable = false;                 // it exists, can be read and is no directory
-  std::optional<FileIdentity> identity;  // when it exists
-};
-
-// Looks at `name` without opening it.
-FileCheck check_file(const std::string& name);
+// Whether something has the name `name`, looked at without opening it.
+bool file_exists(const std::string& name);
 
 // The file open as descriptor `fd`, if it is one that has an identity.
 std::optional<FileIdentity> identity_of_descriptor(int fd);
+
+// What an open descriptor is, from one look at it.
+struct DescriptorFacts {
+  std::optional<FileIdentity> identity;
+  bool directory = false;
+  // A regular file: it can be read again from any offset, and its size is
+  // known (a pipe, a FIFO or a device is none).
+  bool regular = false;
+  std::uint64_t size = 0;  // of a regular file
+};
+DescriptorFacts describe_descriptor(int fd);
+
+// Moves the descriptor of a regular file to `offset`; false (errno set) when
+// it cannot be moved.
+bool seek_descriptor(int fd, std::uint64_t offset);
+
+// How many descriptors a run may keep open for its inputs, leaving the
+// system's limit room for everything else.
+std::size_t descriptors_to_keep();
 
 // Opens the file `name` (UTF-8) for reading; its descriptor, or -1 if it
 // cannot be opened.

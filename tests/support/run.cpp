@@ -133,6 +133,9 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& args,
     _exit(126);
   }
   if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+  for (const std::string& variable : options.env) {
+    if (putenv(const_cast<char*>(variable.c_str())) != 0) _exit(126);
+  }
   const int in = open(stdin_from.empty() ? "/dev/null" : stdin_from.c_str(), O_RDONLY | O_CLOEXEC);
   const int out = p.out_write.get() >= 0
                       ? p.out_write.get()

@@ -36,6 +36,8 @@ struct RunOptions {
   // When the tests run as root: the user (and group) the child runs as, so
   // that file permissions apply to it.
   std::optional<unsigned> user{};
+  // Variables set in the child's environment, each "NAME=VALUE".
+  std::vector<std::string> env{};
 };
 
 struct RunResult {

@@ -1,10 +1,12 @@
 #include "system/files.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -17,20 +19,37 @@ FileIdentity identity_of(const struct stat& st) {
 
 }  // namespace
 
-FileCheck check_file(const std::string& name) {
+bool file_exists(const std::string& name) {
   struct stat st {};
-  FileCheck check;
-  if (::stat(name.c_str(), &st) != 0) return check;
-  check.identity = identity_of(st);
-  check.readable =
-      !S_ISDIR(st.st_mode) && ::faccessat(AT_FDCWD, name.c_str(), R_OK, AT_EACCESS) == 0;
-  return check;
+  return ::stat(name.c_str(), &st) == 0;
 }
 
 std::optional<FileIdentity> identity_of_descriptor(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return std::nullopt;
   return identity_of(st);
+}
+
+DescriptorFacts describe_descriptor(int fd) {
+  struct stat st {};
+  DescriptorFacts facts;
+  if (::fstat(fd, &st) != 0) return facts;
+  facts.identity = identity_of(st);
+  facts.directory = S_ISDIR(st.st_mode);
+  facts.regular = S_ISREG(st.st_mode);
+  if (facts.regular) facts.size = static_cast<std::uint64_t>(st.st_size);
+  return facts;
+}
+
+bool seek_descriptor(int fd, std::uint64_t offset) {
+  return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+std::size_t descriptors_to_keep() {
+  constexpr std::size_t kMost = 256;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kMost;
+  return std::min<std::size_t>(kMost, static_cast<std::size_t>(limit.rlim_cur / 4));
 }
 
 int open_for_reading(const std::string& name) {

@@ -33,23 +33,14 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 // A file is told from another by the serial number of its volume and its
 // index on that volume.
+FileIdentity identity_from(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber, std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
+}
+
 std::optional<FileIdentity> identity_of_handle(HANDLE h) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(h, &info)) return std::nullopt;
-  return FileIdentity{info.dwVolumeSerialNumber,
-                      std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
-}
-
-// Opens `path` with `access` (none at all asks nothing of its permissions),
-// directories included, and hands the handle to `use`.
-template <class Use>
-bool with_handle(const std::wstring& path, DWORD access, Use use) {
-  const HANDLE h = CreateFileW(path.c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  use(h);
-  CloseHandle(h);
-  return true;
+  return identity_from(info);
 }
 
 bool is_directory(const std::wstring& path) {
@@ -107,8 +98,7 @@ std::ptrdiff_t write_text(HANDLE h, std::string_view text) {
 
 // A directory does not open like this: it is refused here, as it should be.
 int open_for_reading(const std::string& name) {
-  const HANDLE h = CreateFileW(wide_path(name).c_str(), GENERIC_READ,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  const HANDLE h = CreateFileW(wide_path(name).c_str(), GENERIC_READ, kShareAll, nullptr,
                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) return -1;
   const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_RDONLY | _O_BINARY);
@@ -152,21 +142,46 @@ std::ptrdiff_t write_some_two(int fd, const void* first, std::size_t first_size,
   return write_some(fd, first, first_size);
 }
 
-FileCheck check_file(const std::string& name) {
-  FileCheck check;
-  const std::wstring path = wide_path(name);
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return check;
-  with_handle(path, 0, [&](HANDLE h) { check.identity = identity_of_handle(h); });
-  check.readable = (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-                   with_handle(path, GENERIC_READ, [](HANDLE) {});
-  return check;
+bool file_exists(const std::string& name) {
+  return GetFileAttributesW(wide_path(name).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::optional<FileIdentity> identity_of_descriptor(int fd) {
   const HANDLE h = handle_of(fd);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
   return identity_of_handle(h);
+}
+
+// A file on a disk is a regular file or a directory; a pipe, a console or a
+// device is neither, and has no size.
+DescriptorFacts describe_descriptor(int fd) {
+  DescriptorFacts facts;
+  const HANDLE h = handle_of(fd);
+  if (h == INVALID_HANDLE_VALUE) return facts;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info)) {
+    facts.identity = identity_of_handle(h);
+    return facts;
+  }
+  facts.identity = identity_from(info);
+  facts.directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  facts.regular = !facts.directory;
+  facts.size = std::uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow;
+  return facts;
+}
+
+bool seek_descriptor(int fd, std::uint64_t offset) {
+  const HANDLE h = handle_of(fd);
+  LARGE_INTEGER to{};
+  to.QuadPart = static_cast<LONGLONG>(offset);
+  if (h != INVALID_HANDLE_VALUE && SetFilePointerEx(h, to, nullptr, FILE_BEGIN)) return true;
+  errno = errno_for(GetLastError());
+  return false;
+}
+
+// The C runtime has room for thousands of descriptors.
+std::size_t descriptors_to_keep() {
+  return 256;
 }
 
 WholeFile read_whole_file(const std::string& path) {
