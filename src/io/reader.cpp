@@ -69,7 +69,8 @@ bool Reader::refill() {
   start_offset_ += static_cast<std::uint64_t>(end_ - start_);
   pos_ = mark_ = start_ = buf_;
   end_ = buf_ + n;
-  if (kept_ != nullptr) kept_->append(reinterpret_cast<const char*>(buf_), end_ - buf_);
+  if (kept_ != nullptr)
+    kept_->append(reinterpret_cast<const char*>(buf_), static_cast<std::size_t>(end_ - buf_));
   return true;
 }
 
