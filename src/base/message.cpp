@@ -131,6 +131,11 @@ std::string command_line_error(const Message& m) {
   }
 }
 
+// The browsers' rule for short delays.
+constexpr const char* kSmallDelays =
+    "browsers show delays of 0 and 1 hundredth as 10 hundredths (0.1 s), so the frame plays "
+    "slower there; 2 is the shortest delay they keep";
+
 // A frame moved away from the one it was drawn over, which it may need.
 std::string reordered_frame(const Message& m) {
   const bool part = (m.number[0] & 1) != 0;
@@ -170,7 +175,22 @@ std::string frame_warning(const Message& m) {
           "(the next to be defined is %lld); decoders will show the image cut short there",
           s, n(m, 0), n(m, 1), n(m, 2));
     case Kind::DataEndsBeforeEndCode:
-      return format("Image data of %s ends before its end code", s);
+      return format(
+          "Image data of %s ends before its end code, after its last pixel; decoders show the "
+          "image whole",
+          s);
+    case Kind::ImageCutShort:
+      return format(
+          "Image data of %s ends%s at byte %lld of the file after %lld of the image's %lld pixels "
+          "(%lldx%lld); decoders will show the image cut short",
+          s, n(m, 4) != 0 ? " before its end code" : "", n(m, 0), n(m, 1), n(m, 2) * n(m, 3),
+          n(m, 2), n(m, 3));
+    case Kind::PixelsPastEnd:
+      return format(
+          "Image data of %s goes on past the image's last pixel: the code that ends at byte %lld "
+          "of the file draws beyond its %lld pixels (%lldx%lld), and its codes draw %lld; "
+          "decoders leave out the rest",
+          s, n(m, 0), n(m, 2) * n(m, 3), n(m, 2), n(m, 3), n(m, 1));
     case Kind::DataCutAfterEndCode:
       return format("Image data of %s is cut short after its end code; block closed", s);
     case Kind::FrameOutsideScreen:
@@ -185,6 +205,19 @@ std::string frame_warning(const Message& m) {
           "Delay of %s at --speed=%s: %lld hundredths of a second become %lld.%02lld, rounded "
           "to %lld",
           s, m.detail.c_str(), n(m, 0), n(m, 2) / 100, n(m, 2) % 100, n(m, 1));
+    case Kind::SmallDelay:
+      if (!m.detail.empty()) {
+        return format("Delay of %s at --speed=%s: %lld hundredths of a second become %lld; %s", s,
+                      m.detail.c_str(), n(m, 1), n(m, 0), kSmallDelays);
+      }
+      return format("Delay of %s is %lld hundredth%s of a second, as an option sets it; %s", s,
+                    n(m, 0), n(m, 0) == 1 ? "" : "s", kSmallDelays);
+    case Kind::DelayRaised:
+      return format(
+          "Delay of %s at --speed=%s: %lld hundredths of a second become %lld.%02lld, which "
+          "browsers would show as 10 hundredths (they show delays of 0 and 1 hundredth so); 2 "
+          "written (--speed=%s,exact writes %lld)",
+          s, m.detail.c_str(), n(m, 0), n(m, 1) / 100, n(m, 1) % 100, m.detail.c_str(), n(m, 2));
     case Kind::DelayTooLong:
       return format(
           "Delay of %s at --speed=%s: %lld hundredths of a second become %lld, more than a GIF "
@@ -253,7 +286,8 @@ bool is_error(MessageKind kind) {
 bool is_about_input(MessageKind kind) {
   return kind <= Kind::ChainTooLong || kind == Kind::SelectionOutOfRange ||
          kind == Kind::BadSelection ||
-         (kind >= Kind::TransparentWithoutTable && kind <= Kind::EndsWithoutTrailer);
+         (kind >= Kind::TransparentWithoutTable && kind <= Kind::EndsWithoutTrailer) ||
+         kind >= Kind::ImageCutShort;
 }
 
 int exit_status(MessageKind kind) {
@@ -315,6 +349,10 @@ const char* kind_name(MessageKind kind) {
       "leaving-out-output",
       "written-in-place",
       "left-as-it-was",
+      "image-cut-short",
+      "pixels-past-end",
+      "small-delay",
+      "delay-raised",
   };
   static_assert(std::size(kNames) == static_cast<std::size_t>(kLastMessageKind) + 1);
   return kNames[static_cast<std::size_t>(kind)];

@@ -23,7 +23,8 @@ bool loop_count_given(const Plan& plan, const FrameSettings& start) {
 }
 
 // Merging every image, or beginning with frames of a selection, the
-// animation keeps the first loop count its inputs hold.
+// animation keeps the loop count of the first input that has one: the one
+// browsers obey in it, its last loop block's.
 bool keeps_loop_count(const Plan& plan) {
   if (plan.run.merge.all_frames) return true;
   for (const Step& step : plan.steps) {
@@ -46,10 +47,9 @@ void refuse_look_into_standard_input(const Plan& plan, const Step& step) {
   if (plan.run.bounce) stop_run(MessageKind::StandardInputReadTwice, "--bounce");
 }
 
-// Before the output begins: the screen that fits every frame of every input,
-// the first loop count the inputs hold when it is kept, and the frames of
-// each selection. Standard input cannot be looked into: the search for a
-// loop count stops there.
+// Before the output begins: the screen that fits every frame merged, the
+// loop count kept, and the frames of each selection. Standard input cannot
+// be looked into: the search for a loop count stops there.
 void look_ahead_at_inputs(Plan& plan, const FrameSettings& start,
                           std::span<std::uint8_t> read_buffer) {
   const bool fit = plan.run.fit_screen;
@@ -68,13 +68,14 @@ void look_ahead_at_inputs(Plan& plan, const FrameSettings& start,
     if (!fit && !want_loop && !count) continue;
     InputFile file(step->file, read_buffer);
     const bool all = plan.run.merge.all_frames || step->selection;
-    const LookAhead seen = look_ahead(file.reader(), all, size);
-    size = seen.fit;
+    const LookAhead seen = look_ahead(file.reader(), all, size, want_loop);
     if (want_loop) loop_count = seen.loop_count;
     if (count) {
       step->frames = picked_frames(step->selection, step->selection_text, shown_name(step->file),
                                    seen.images, seen.fault);
     }
+    // A selection's screen takes in the frames it picks, no others.
+    size = step->selection ? fit_of(size, seen.extents, step->frames) : seen.fit;
   }
   if (fit) plan.run.merge.screen = size;
   plan.run.merge.loop_count_found = loop_count;
