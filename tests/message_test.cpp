@@ -180,7 +180,7 @@ TEST(Messages, EveryKindHasItsWords) {
        0},
       {with(message(Kind::DelayRaised, "a.gif", {5, 125, 1}), "4"),
        "Delay of a.gif at --speed=4: 5 hundredths of a second become 1.25, which browsers would "
-       "show as 10 hundredths (they show delays of 0 and 1 hundredth so); 2 written "
+       "show as 10 hundredths (0.1 s), as they show every delay below 2; 2 written "
        "(--speed=4,exact writes 1)",
        0},
       {message(Kind::EndsWithoutTrailer, "a.gif", {1234}),

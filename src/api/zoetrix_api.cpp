@@ -84,6 +84,14 @@ zoetrix_kind api_kind(MessageKind kind) {
       return ZOETRIX_WARNING_DELAY_TOO_LONG;
     case MessageKind::EndsWithoutTrailer:
       return ZOETRIX_WARNING_ENDS_WITHOUT_TRAILER;
+    case MessageKind::ImageCutShort:
+      return ZOETRIX_WARNING_IMAGE_CUT_SHORT;
+    case MessageKind::PixelsPastEnd:
+      return ZOETRIX_WARNING_PIXELS_PAST_END;
+    case MessageKind::SmallDelay:
+      return ZOETRIX_WARNING_SMALL_DELAY;
+    case MessageKind::DelayRaised:
+      return ZOETRIX_WARNING_DELAY_RAISED;
     default:
       // The command line's own kinds (options, files, terminals) cannot
       // come from a merge; should one, it is still an error.

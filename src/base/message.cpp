@@ -215,7 +215,7 @@ std::string frame_warning(const Message& m) {
     case Kind::DelayRaised:
       return format(
           "Delay of %s at --speed=%s: %lld hundredths of a second become %lld.%02lld, which "
-          "browsers would show as 10 hundredths (they show delays of 0 and 1 hundredth so); 2 "
+          "browsers would show as 10 hundredths (0.1 s), as they show every delay below 2; 2 "
           "written (--speed=%s,exact writes %lld)",
           s, m.detail.c_str(), n(m, 0), n(m, 1) / 100, n(m, 1) % 100, m.detail.c_str(), n(m, 2));
     case Kind::DelayTooLong:
