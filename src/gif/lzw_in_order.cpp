@@ -15,9 +15,10 @@
 // plus one, so taking a code writes the length of the entry it defines and
 // adds the length of the entry it names to the pixels drawn. The lengths are
 // loaded from and stored to the table one code at a time, also for a group
-// taken eight at a time: a gather of eight lengths costs no less on the CPUs
-// measured, and a code that names an entry of its own group (a run of one
-// colour) needs that entry's length first.
+// taken eight at a time: on the AMD EPYC (Zen 3) this was measured on, a
+// gather of eight lengths cost more than eight loads, and a code that names
+// an entry of its own group (a run of one colour) needs that entry's length
+// first.
 //
 // Sub-blocks: the codes run on across the length byte that starts each
 // sub-block. A code or group that spans one is read from the bytes on both
