@@ -68,7 +68,8 @@ void look_ahead_at_inputs(Plan& plan, const FrameSettings& start,
     if (!fit && !want_loop && !count) continue;
     InputFile file(step->file, read_buffer);
     const bool all = plan.run.merge.all_frames || step->selection;
-    const LookAhead seen = look_ahead(file.reader(), all, size, want_loop);
+    const LookAhead seen =
+        look_ahead(file.reader(), all, size, want_loop, fit && step->selection.has_value());
     if (want_loop) loop_count = seen.loop_count;
     if (count) {
       step->frames = picked_frames(step->selection, step->selection_text, shown_name(step->file),

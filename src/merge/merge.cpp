@@ -363,7 +363,7 @@ void Merger::finish() {
   out_.put(kTrailer);
 }
 
-LookAhead look_ahead(Reader& in, bool all_frames, ScreenSize so_far, bool find_loop) {
+LookAhead look_ahead(Reader& in, bool all_frames, ScreenSize so_far, bool find_loop, bool extents) {
   LookAhead seen{so_far, std::nullopt, {}, 0, std::nullopt};
   // Browsers obey the last loop block of a file.
   const auto take_loop = [&](const ImageExtensions& extensions) {
@@ -380,7 +380,7 @@ LookAhead look_ahead(Reader& in, bool all_frames, ScreenSize so_far, bool find_l
                                std::min(image.top() + image.height(), 65535U)};
         seen.fit.width = std::max(seen.fit.width, reach.width);
         seen.fit.height = std::max(seen.fit.height, reach.height);
-        if (all_frames) seen.extents.push_back(reach);
+        if (all_frames && extents) seen.extents.push_back(reach);
       }
       if (!all_frames && !find_loop) break;
       skip_image_data(in);

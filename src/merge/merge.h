@@ -146,7 +146,7 @@ struct LookAhead {
   // only with all_frames or find_loop).
   std::optional<int> loop_count;
   // Where each image reaches on the screen, its right and bottom edges
-  // (every image with all_frames).
+  // (every image, when asked for with all_frames).
   std::vector<ScreenSize> extents;
   // The images found: each image separator reached counts, also when what
   // follows it is damaged (every image with all_frames, else at most one).
@@ -158,9 +158,11 @@ struct LookAhead {
 
 // Looks ahead into the input `in`; `so_far` is the screen that fits the
 // inputs before it. With `find_loop`, every block is read for the loop
-// count, also when only the first image is merged. A damaged input is read
-// as far as it can be, and its damage is left for the merge to report.
-LookAhead look_ahead(Reader& in, bool all_frames, ScreenSize so_far, bool find_loop = false);
+// count, also when only the first image is merged; with `extents`, where
+// each image reaches is kept. A damaged input is read as far as it can be,
+// and its damage is left for the merge to report.
+LookAhead look_ahead(Reader& in, bool all_frames, ScreenSize so_far, bool find_loop = false,
+                     bool extents = false);
 
 // The screen `so_far` widened to take in the images `frames` of a look
 // ahead's `extents`.
