@@ -352,7 +352,7 @@ void Merger::warn_if_moved(const Image& image, const std::optional<FrameControl>
 // A delay below the shortest browsers keep, as the options set it, is told
 // of once for each such delay in a row.
 void Merger::warn_if_small(int delay, WarningSink& warnings) {
-  if (delay >= kShortestKeptDelay || small_delay_told_ == delay) return;
+  if (delay < 0 || delay >= kShortestKeptDelay || small_delay_told_ == delay) return;
   small_delay_told_ = delay;
   Message message{MessageKind::SmallDelay};
   message.number[0] = delay;
