@@ -37,6 +37,8 @@ struct Sample {
   std::string gif;           // the whole file
   std::size_t data_at = 0;   // offset of the first image's minimum code size byte
   std::size_t data_end = 0;  // offset just past that image's block terminator
+  unsigned width = 0;        // of that image
+  unsigned height = 0;
 };
 
 // Deterministic noise for the photo-like picture.
@@ -86,8 +88,9 @@ std::string flat_gif() {
 }
 
 // Where the first image's data starts: after the screen, the global table,
-// the extension blocks and the image descriptor with its local table.
-std::size_t image_data_offset(const std::string& gif) {
+// the extension blocks and the image descriptor with its local table; and
+// the image's size.
+std::size_t image_data_offset(const std::string& gif, unsigned& width, unsigned& height) {
   auto byte = [&](std::size_t i) {
     return i < gif.size() ? static_cast<std::uint8_t>(gif[i]) : std::uint8_t{0};
   };
@@ -101,6 +104,8 @@ std::size_t image_data_offset(const std::string& gif) {
       at += 1 + byte(at);
     ++at;
   }
+  width = byte(at + 5) | byte(at + 6) << 8;
+  height = byte(at + 7) | byte(at + 8) << 8;
   return at + 10 + table(byte(at + 9));
 }
 
@@ -120,11 +125,11 @@ bool locate(Sample& s) {
     zoetrix::Merger merger(w, err);
     zoetrix::Reader whole(std::string_view(s.gif), s.name);
     merger.add_file(whole, zoetrix::FrameSettings{});
-    s.data_at = image_data_offset(s.gif);
+    s.data_at = image_data_offset(s.gif, s.width, s.height);
     const std::string_view data = std::string_view(s.gif).substr(s.data_at);
     zoetrix::Reader in(data, s.name);
     zoetrix::LzwTracker tracker;
-    zoetrix::copy_image_data(in, w, tracker, err);
+    zoetrix::copy_image_data(in, w, tracker, s.width, s.height, err);
     s.data_end = s.gif.size() - in.buffered();
     if (!err.log.empty()) {
       std::fprintf(stderr, "%s: %s", s.name.c_str(), err.log.c_str());
@@ -155,7 +160,7 @@ void BM_Copier(benchmark::State& state, const Sample* s, zoetrix::LzwTracker::Un
     out.clear();
     zoetrix::Writer w(&out, std::size_t{1} << 17);
     zoetrix::Reader in(data, "x");
-    zoetrix::copy_image_data(in, w, tracker, err);
+    zoetrix::copy_image_data(in, w, tracker, s->width, s->height, err);
     w.flush();
     benchmark::DoNotOptimize(out.data());
   }

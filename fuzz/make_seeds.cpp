@@ -76,6 +76,23 @@ Bytes no_end_code() {
   return fixture::make_gif(g);
 }
 
+// A 6x5 image whose data draws `drawn` pixels, closed with the end code or
+// not: fewer than its 30 pixels, all of them, or more.
+Bytes pixels_drawn(std::size_t drawn, bool end_code) {
+  fixture::GifSpec g;
+  g.width = 6;
+  g.height = 5;
+  g.global_table = gifs::colours(16, 8);
+  fixture::ImageSpec im;
+  im.width = 6;
+  im.height = 5;
+  im.pixels = gifs::noise(drawn, 16, 9);
+  im.lzw.min_code_size = 4;
+  im.lzw.end_code = end_code;
+  g.images = {im, im};
+  return fixture::make_gif(g);
+}
+
 // Image data with bytes after the end code: the rest of the sub-block and
 // one more sub-block.
 Bytes tail_after_end_code() {
@@ -144,6 +161,12 @@ int main(int argc, char** argv) {
   seed("full-table-eager-clear", plain, {full_table(false)}, 40);
   seed("full-table-deferred-clear", plain, {full_table(true)}, 9);
   seed("no-end-code", plain, {no_end_code()});
+  // Images whose data draws fewer pixels than they hold (at the end code or
+  // the terminator), every pixel without the end code, and more.
+  seed("image-cut-short", plain, {pixels_drawn(21, true)});
+  seed("image-cut-short-at-terminator", plain, {pixels_drawn(21, false), p87});
+  seed("every-pixel-without-end-code", plain, {pixels_drawn(30, false)});
+  seed("pixels-past-the-last", plain, {p87, pixels_drawn(37, true)});
   seed("tail-after-end-code", all, {tail_after_end_code()});
   // Cut after the end code: without the trailer and the terminator, and
   // inside the sub-block that follows the end code.
@@ -179,6 +202,7 @@ int main(int argc, char** argv) {
   seed("all-frames-animation", plain, {anim}, 2, 9, every);
   seed("all-frames-pair-given", given, {anim, p87}, 0, 255, both);
   seed("all-frames-cut-second-image", plain, {anim.substr(0, anim.size() - 40)}, 5, 3, every);
+  seed("all-frames-cut-short", plain, {pixels_drawn(29, true)}, 0, 255, every);
   seed("shared-palette-pair", plain, {p87, p87}, 0, 255, shared);
   // Frames selected from an animation: backward, the last one, a range
   // through the last played back, and one beyond the frames.

@@ -100,7 +100,16 @@ typedef enum zoetrix_kind {
   ZOETRIX_WARNING_DELAY_TOO_LONG = 112, /* by the speed: 65535 written */
   /* Only from inspection: the input ends after its last block, without its
    * trailer. */
-  ZOETRIX_WARNING_ENDS_WITHOUT_TRAILER = 113
+  ZOETRIX_WARNING_ENDS_WITHOUT_TRAILER = 113,
+  /* The image data ends before the image's last pixel is drawn. */
+  ZOETRIX_WARNING_IMAGE_CUT_SHORT = 114,
+  /* Codes after the image's last pixel (decoders leave them out). */
+  ZOETRIX_WARNING_PIXELS_PAST_END = 115,
+  /* A delay below 2 hundredths, which browsers show as 10, as the options or
+   * an exact speed make it. */
+  ZOETRIX_WARNING_SMALL_DELAY = 116,
+  /* By the speed: a delay that would fall below 2 hundredths, 2 written. */
+  ZOETRIX_WARNING_DELAY_RAISED = 117
 } zoetrix_kind;
 
 /* A short stable name of a kind, as scripts match it: "not-a-gif",

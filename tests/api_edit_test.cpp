@@ -220,6 +220,10 @@ TEST_F(ApiEditing, ErrorsOfSelectionsAndSettings) {
                "reordered-frame-depends");
   EXPECT_STREQ(zoetrix_kind_name(ZOETRIX_WARNING_DELAY_ROUNDED), "delay-rounded");
   EXPECT_STREQ(zoetrix_kind_name(ZOETRIX_WARNING_ENDS_WITHOUT_TRAILER), "ends-without-trailer");
+  EXPECT_STREQ(zoetrix_kind_name(ZOETRIX_WARNING_IMAGE_CUT_SHORT), "image-cut-short");
+  EXPECT_STREQ(zoetrix_kind_name(ZOETRIX_WARNING_PIXELS_PAST_END), "pixels-past-end");
+  EXPECT_STREQ(zoetrix_kind_name(ZOETRIX_WARNING_SMALL_DELAY), "small-delay");
+  EXPECT_STREQ(zoetrix_kind_name(ZOETRIX_WARNING_DELAY_RAISED), "delay-raised");
   EXPECT_FALSE(zoetrix_is_error(ZOETRIX_WARNING_DELAY_TOO_LONG));
 
   // The bounce and the speed are set before the first input.

@@ -190,7 +190,8 @@ TEST_F(Cli, FatalStops) {
 
 // Warnings do not stop the run: the frame is closed and the next one follows.
 TEST_F(Cli, WarningsLetTheRunGoOn) {
-  // a.gif's data with its terminator put before the end code's byte.
+  // a.gif's data with its terminator put before the end code's byte, after
+  // one of its two pixels.
   const std::string early =
       dir_.write("early.gif", fixture::kA.substr(0, 30) + Bytes("\x01\x44\x00\x3B", 4));
   const std::string tail = dir_.write("tail.gif", fixture::kA.substr(0, 33));
@@ -200,11 +201,11 @@ TEST_F(Cli, WarningsLetTheRunGoOn) {
   EXPECT_EQ(r.out, kHeaderA + kDefaultControl + kImageA.substr(0, 11) + Bytes("\x01\x44\x00", 3) +
                        kDefaultControl + image_a_later + Bytes("\x02\x02\x44\x0A\x00", 5) +
                        kDefaultControl + kImageB + ";");
-  EXPECT_EQ(
-      lines_after_banner(r.err),
-      (std::vector<Bytes>{"Merging " + early + " ...", line_of(Kind::DataEndsBeforeEndCode, early),
-                          "Merging " + tail + " ...", line_of(Kind::DataCutAfterEndCode, tail),
-                          "Merging " + b_ + " ...", kOutsideB}));
+  EXPECT_EQ(lines_after_banner(r.err),
+            (std::vector<Bytes>{
+                "Merging " + early + " ...", line_of(Kind::ImageCutShort, early, {32, 1, 2, 1, 1}),
+                "Merging " + tail + " ...", line_of(Kind::DataCutAfterEndCode, tail),
+                "Merging " + b_ + " ...", kOutsideB}));
 }
 
 // Image data whose code names an entry beyond the next to be defined is

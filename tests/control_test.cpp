@@ -50,7 +50,13 @@ TEST_F(ControlBlocks, OptionTable) {
   const Bytes kOutside = line_of(Kind::FrameOutsideScreen, b_, {1, 2, 0, 0, 2, 1});
   const Case cases[] = {
       {"defaults", {}, {}, kDefaultControl, kDefaultControl, ""},
-      {"delay 0", {"-0"}, {}, graphic_control(0x08, 0, 0), graphic_control(0x08, 0, 0), ""},
+      // Browsers show it as 10 hundredths: said once for the run.
+      {"delay 0",
+       {"-0"},
+       {},
+       graphic_control(0x08, 0, 0),
+       graphic_control(0x08, 0, 0),
+       line_of(Kind::SmallDelay, a_, {0}) + "\n"},
       {"disposal 3", {"-d3"}, {}, graphic_control(0x0C, 50, 0), graphic_control(0x0C, 50, 0), ""},
       {"disposal 3 with transparency",
        {"-d3", "-255,255,255"},

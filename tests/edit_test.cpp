@@ -328,6 +328,128 @@ TEST_F(Editing, Speed) {
   EXPECT_EQ(out.frames[5].delay, 65535);
 }
 
+// Browsers show delays of 0 and 1 hundredth as 10: a delay the speed brings
+// below 2 is raised to 2 unless the speed is exact, and warned of either
+// way; a delay below 2 set by an option is warned of once for the run.
+TEST_F(Editing, SmallDelays) {
+  const auto delay = [&](Kind kind, std::size_t frame, std::size_t more, const std::string& speed,
+                         std::initializer_list<std::int64_t> numbers) {
+    zoetrix::Message m(kind, anim_);
+    m.frame = frame;
+    m.more_frames = more;
+    m.detail = speed;
+    std::copy(numbers.begin(), numbers.end(), m.number.begin());
+    return zoetrix::wording(m);
+  };
+  const struct {
+    std::vector<std::string> args;
+    std::vector<int> delays;  // of the six frames; frame 3 has no control block
+    std::string err;
+  } cases[] = {
+      {{"--speed=10"}, {2, 2, 3, 0, 5, 6}, delay(Kind::DelayRaised, 0, 0, "10", {10, 100, 1})},
+      {{"--speed=10,exact"},
+       {1, 2, 3, 0, 5, 6},
+       delay(Kind::SmallDelay, 0, 0, "10,exact", {1, 10})},
+      {{"--speed=25"},
+       {2, 2, 2, 0, 2, 2},
+       delay(Kind::DelayRaised, 0, 2, "25", {10, 40, 0}) +
+           delay(Kind::DelayRounded, 5, 0, "25", {60, 2, 240})},
+      {{"-0"}, {0, 0, 0, 0, 0, 0}, delay(Kind::SmallDelay, 0, 0, "", {0})},
+      {{"-1", "--speed=0.5"}, {2, 2, 2, 2, 2, 2}, ""},
+      {{"-1", "--speed=2"},
+       {1, 1, 1, 1, 1, 1},
+       delay(Kind::DelayRounded, 0, 5, "2", {1, 1, 50}) + delay(Kind::SmallDelay, 0, 0, "", {1})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    std::vector<std::string> args = {"-a"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(anim_);
+    const auto r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, c.err);
+    fixture::DecodedGif out;
+    ASSERT_TRUE(fixture::same_frames(r.out, of_anim({0, 1, 2, 3, 4, 5}), &out));
+    for (std::size_t i = 0; i < 6; ++i)
+      EXPECT_EQ(out.frames[i].delay, c.delays[i]) << i;
+  }
+  // Said once for the run, whatever the number of files.
+  const auto files = run({"-1", a_, b_, a_});
+  zoetrix::Message once(Kind::SmallDelay, a_);
+  once.number[0] = 1;
+  EXPECT_EQ(files.err, zoetrix::wording(once) +
+                           fixture::line_of(Kind::FrameOutsideScreen, b_, {1, 2, 0, 0, 2, 1}) +
+                           "\n");
+}
+
+// Browsers obey the last loop block of a file: merging every image, or
+// beginning with a selection, the animation keeps the loop count of the
+// first input that has one, its last loop block's, unless -l is given.
+TEST_F(Editing, TheLoopCountBrowsersObey) {
+  // anim.gif's frames with another loop block, for ever, before frame 3.
+  const auto l = zoetrix::check::read_all_layouts(anim_bytes_);
+  const std::size_t frame3 = l[2].data_end;
+  const std::string two =
+      dir_.write("two.gif", anim_bytes_.substr(0, frame3) + fixture::loop_block(0) +
+                                anim_bytes_.substr(frame3));
+  ASSERT_EQ(fixture::decode_gif(fixture::read_file(two)).loop_count, 0);
+  const struct {
+    std::vector<std::string> args;
+    std::optional<int> loops;
+  } cases[] = {
+      {{"-a", two}, 0},          {{two + "#1-4"}, 0},      {{"-a", a_, two, anim_}, 0},
+      {{"-a", anim_, two}, 4},   {{two + "#5", anim_}, 0}, {{"-l3", "-a", two}, 3},
+      {{two, a_}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const auto r = run(c.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    zoetrix::check::ParsedGif out;
+    ASSERT_EQ(zoetrix::check::parse_gif(r.out, out), "");
+    // One loop block at most, with the first frame.
+    std::vector<Bytes> loop_blocks;
+    for (const auto& frame : out.frames) {
+      for (const auto& x : frame.extensions) {
+        if (x.label == 0xFF) loop_blocks.push_back(x.raw);
+      }
+    }
+    EXPECT_EQ(loop_blocks,
+              c.loops ? std::vector<Bytes>{fixture::loop_block(*c.loops)} : std::vector<Bytes>{});
+  }
+}
+
+// A selection's fitting screen takes in the frames it picks; stray bytes
+// that end a file's frames are warned of when frames are picked from it too;
+// a picked frame that follows the very frame it was drawn over, merged from
+// the file named whole, is not warned of as moved.
+TEST_F(Editing, SelectionsAndWhatTheFileHolds) {
+  const Bytes wide_bytes = fixture::animation(4, 4, kGreys,
+                                              {{"", fixture::image(0, 0, 4, 4, 1)},
+                                               {"", fixture::image(0, 0, 10, 3, 2)},
+                                               {"", fixture::image(1, 1, 3, 3, 3)}});
+  const std::string wide = dir_.write("wide.gif", wide_bytes);
+  const auto screen_of = [](const Bytes& gif) {
+    return std::make_pair(static_cast<unsigned char>(gif.at(6)) | gif.at(7) << 8,
+                          static_cast<unsigned char>(gif.at(8)) | gif.at(9) << 8);
+  };
+  EXPECT_EQ(screen_of(run({"--screen=fit", wide + "#0"}).out), std::make_pair(4, 4));
+  EXPECT_EQ(screen_of(run({"--screen=fit", wide + "#2-1"}).out), std::make_pair(10, 4));
+  EXPECT_EQ(screen_of(run({"--screen=fit", "-a", wide}).out), std::make_pair(10, 4));
+
+  const std::size_t end = anim_bytes_.size() - 1;
+  const std::string stray = dir_.write("stray.gif", anim_bytes_.substr(0, end) + "\x55;");
+  const std::string ends =
+      fixture::line_of(Kind::StrayBytesEndFrames, stray, {static_cast<std::int64_t>(end)}) + "\n";
+  EXPECT_EQ(run({"-a", stray}).err, ends);
+  EXPECT_EQ(run({stray + "#0-1"}).err, ends);
+
+  const std::string more = fixture::line_of(Kind::MoreThanOneImage, anim_) + "\n";
+  EXPECT_EQ(run({anim_, "#1"}).err, more);
+  EXPECT_EQ(run({anim_, "#2"}).err, more + moved(2, 1));
+  EXPECT_EQ(run({"-a", anim_, "#1"}).err, moved(1, 2));
+}
+
 TEST_F(Editing, BadSpeedsAreRefused) {
   const std::string allowed =
       "a speed is 0.001 to 1000, such as 0.5 for half speed or 2 for twice as fast";

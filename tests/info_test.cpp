@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "fixtures/fixture_gifs.h"
@@ -27,6 +28,14 @@ std::string hex(const fixture::Rgb& c) {
   char text[8];
   std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
   return text;
+}
+
+// Codes of any width, packed in GIF bit order.
+Bytes packed(std::initializer_list<fixture::Code> codes) {
+  fixture::CodeWriter w;
+  for (const fixture::Code c : codes)
+    w.put(c.code, c.width);
+  return w.bytes();
 }
 
 // Where frame `l`'s image separator stands.
@@ -52,8 +61,9 @@ class Info : public testing::Test {
   fixture::TempDir dir_;
 };
 
-// The text tells the screen, the loop count, each extension before the
-// frame it stands before, and a line per frame.
+// The text tells the screen, each extension before the frame it stands
+// before (a loop block with its count), a line per frame, then the frames
+// and bytes counted and the loop count.
 TEST_F(Info, TextOfAnAnimation) {
   const Bytes gif = gifs::animation();
   const std::string file = dir_.write("anim.gif", gif);
@@ -68,17 +78,18 @@ TEST_F(Info, TextOfAnAnimation) {
            place + "; " + control + "; global colours; code size 2; " +
            std::to_string(l[i].data.size()) + " bytes; complete\n";
   };
-  EXPECT_EQ(r.out, file + ": GIF89a, screen 12x9, 3 frames, " + std::to_string(gif.size()) +
-                       " bytes\n"
+  EXPECT_EQ(r.out, file +
+                       ": GIF89a, screen 12x9\n"
                        "  global colour table of 4 colours, background colour 0\n"
-                       "  loop count 7\n"
-                       "  application extension \"NETSCAPE2.0\" at byte 25, 19 bytes\n" +
+                       "  application extension \"NETSCAPE2.0\" at byte 25, 19 bytes; loop "
+                       "count 7\n" +
                        frame(0, "12x9 at 0,0",
                              "delay 0.12 s, disposal 1 (leave), transparent 3 (" +
                                  hex(gifs::colours(4, 7)[3]) + ")") +
                        "  comment at byte " + comment_at + ": \"frame two\"\n" +
                        frame(1, "12x9 at 0,0", "delay 0.25 s, disposal 2 (background)") +
-                       frame(2, "8x7 at 4,2", "no control block"));
+                       frame(2, "8x7 at 4,2", "no control block") + "  3 frames, " +
+                       std::to_string(gif.size()) + " bytes\n  loop count 7\n");
 }
 
 // The JSON holds the same, as the manual page's schema says, and agrees
@@ -97,6 +108,9 @@ TEST_F(Info, JsonOfAnAnimation) {
   EXPECT_EQ(f["screen"]["width"].integer(), 12);
   EXPECT_EQ(f["screen"]["global_table"].integer(), 4);
   EXPECT_EQ(f["loop_count"].integer(), 7);
+  ASSERT_EQ(f["loop_blocks"].items.size(), 1u);
+  EXPECT_EQ(f["loop_blocks"][0]["offset"].integer(), 25);
+  EXPECT_TRUE(f["loop_blocks"][0]["obeyed"].boolean);
   ASSERT_EQ(f["comments"].items.size(), 1u);
   EXPECT_EQ(f["comments"][0]["text"].text, "frame two");
   EXPECT_EQ(f["comments"][0]["before_frame"].integer(), 1);
@@ -115,6 +129,7 @@ TEST_F(Info, JsonOfAnAnimation) {
   for (const Value& frame : frames) {
     EXPECT_TRUE(frame["complete"].boolean);
     EXPECT_EQ(frame["data_end"].text, "end-code");
+    EXPECT_EQ(frame["pixels"].integer(), frame["width"].integer() * frame["height"].integer());
   }
   EXPECT_TRUE(f["trailer"].boolean);
   EXPECT_TRUE(f["problems"].items.empty());
@@ -160,8 +175,14 @@ TEST_F(Info, EveryKindOfDamage) {
   fixture::CodeWriter above;
   for (const fixture::Code c : {fixture::Code{4096, 13}, {7, 13}, {8000, 13}})
     above.put(c.code, c.width);
+  // Both pixels of the 2x1 image and no end code: clear codes fill the
+  // bytes, so that no other code can be read from them.
+  const Bytes no_end = packed({{4, 3}, {0, 3}, {1, 3}, {4, 3}, {4, 3}, {4, 3}, {4, 3}, {4, 3}});
+  // A third pixel, from the code that ends at byte 32.
+  const Bytes past = packed({{4, 3}, {0, 3}, {1, 3}, {1, 3}, {5, 4}});
   const Bytes image = a.substr(19, 10);
-  const Bytes wide = a.substr(0, 24) + "\x03" + a.substr(25);
+  // The image one pixel to the right: its pixels stay whole.
+  const Bytes moved = a.substr(0, 20) + "\x01" + a.substr(21);
   const struct {
     const char* name;
     Bytes bytes;
@@ -200,18 +221,38 @@ TEST_F(Info, EveryKindOfDamage) {
        1,
        "end-code",
        false},
+      // Decoders stop there, after one pixel of two.
       {"a code above the table",
        a.substr(0, 29) + "\x0C" + fixture::sub_blocks(above.bytes()) + ";",
-       {fixture::message(Kind::CodeOutOfRange, "", {8000, 4096, 0x1fff, 13})},
+       {fixture::message(Kind::CodeOutOfRange, "", {8000, 4096, 0x1fff, 13}),
+        fixture::message(Kind::ImageCutShort, "", {35, 1, 2, 1, 0})},
        1,
        "end-code",
        false},
-      {"data that ends before its end code",
+      {"data that ends before its end code and its last pixel",
        a.substr(0, 30) + Bytes("\x01\x44\x00\x3B", 4),
-       {{Kind::DataEndsBeforeEndCode}},
+       {fixture::message(Kind::ImageCutShort, "", {32, 1, 2, 1, 1})},
        1,
        "terminator",
        false},
+      {"an end code after the first of two pixels",
+       a.substr(0, 29) + "\x02" + fixture::sub_blocks(packed({{4, 3}, {0, 3}, {5, 3}})) + ";",
+       {fixture::message(Kind::ImageCutShort, "", {32, 1, 2, 1, 0})},
+       1,
+       "end-code",
+       false},
+      {"every pixel and no end code",
+       a.substr(0, 29) + "\x02" + fixture::sub_blocks(no_end) + ";",
+       {{Kind::DataEndsBeforeEndCode}},
+       1,
+       "terminator",
+       true},
+      {"codes past the last pixel",
+       a.substr(0, 29) + "\x02" + fixture::sub_blocks(past) + ";",
+       {fixture::message(Kind::PixelsPastEnd, "", {32, 3, 2, 1})},
+       1,
+       "end-code",
+       true},
       {"data cut short after its end code",
        a.substr(0, 33),
        {{Kind::DataCutAfterEndCode}, fixture::message(Kind::EndsWithoutTrailer, "", {33})},
@@ -243,8 +284,8 @@ TEST_F(Info, EveryKindOfDamage) {
        "end-code",
        true},
       {"a frame outside the screen",
-       wide,
-       {fixture::message(Kind::FrameOutsideScreen, "", {3, 1, 0, 0, 2, 1})},
+       moved,
+       {fixture::message(Kind::FrameOutsideScreen, "", {2, 1, 1, 0, 2, 1})},
        1,
        "end-code",
        true},
@@ -274,7 +315,9 @@ TEST_F(Info, EveryKindOfDamage) {
     bool damaged = false;
     std::string damage_words, report_lines;
     for (const zoetrix::Message& m : named) {
-      const bool is_damage = m.kind != Kind::FrameOutsideScreen;
+      // What decoders show whole is noted only.
+      const bool is_damage = m.kind != Kind::FrameOutsideScreen &&
+                             m.kind != Kind::DataEndsBeforeEndCode && m.kind != Kind::PixelsPastEnd;
       damaged = damaged || is_damage;
       if (is_damage) damage_words += zoetrix::wording(m);
       report_lines += (is_damage ? "  damage: " : "  note: ") + zoetrix::wording(m);
@@ -391,12 +434,60 @@ TEST_F(Info, WhatGoesWithIt) {
   const fixture::RunOptions from_a{.stdin_from = a};
   const auto piped = run({"--info", "-"}, from_a);
   EXPECT_EQ(piped.status, 0);
-  EXPECT_EQ(piped.out.rfind("standard input: GIF87a, screen 2x1, 1 frame, 35 bytes\n", 0), 0u)
-      << piped.out;
-  const auto missing = run({"--info", a, "missing.gif"});
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(missing.err, line_of(Kind::CannotOpenInput, "missing.gif") + "\n");
+  EXPECT_EQ(piped.out.rfind("standard input: GIF87a, screen 2x1\n", 0), 0u) << piped.out;
+}
+
+// A file that cannot be read is named and the status is 1, but every other
+// file is reported, in the order named, as it would be alone.
+TEST_F(Info, EveryFileThatCanBeReadIsReported) {
+  const std::string a = dir_.write("a.gif", fixture::kA);
+  const std::string b = dir_.write("b.gif", gifs::animation());
+  const std::string gone = dir_.path() + "/gone.gif";
+  const std::string folder = dir_.path();
+  const struct {
+    const char* format;
+    std::string between;  // what stands between two reports
+  } formats[] = {{"--info", "\n"}, {"--info=json", ","}};
+  for (const auto& f : formats) {
+    SCOPED_TRACE(f.format);
+    const auto r = run({f.format, gone, a, folder, b});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, run({f.format, a, b}).out);
+    EXPECT_EQ(r.err, line_of(Kind::CannotOpenInput, gone) + "\n" +
+                         line_of(Kind::CannotOpenInput, folder) + "\n");
+  }
+  EXPECT_EQ(run({"--info", a, b}).out, run({"--info", a}).out + "\n" + run({"--info", b}).out);
+}
+
+// What --info holds does not grow with the frames it has written: a file of
+// 200,000 frames takes as much memory as one of 2,000 (a report held whole
+// took 2.4 KB a frame, hundreds of megabytes; even a few dozen bytes a frame
+// would be several).
+TEST(InfoMemory, DoesNotGrowWithTheFrames) {
+  // Memory the address sanitizer keeps aside after it is freed would count.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string options = std::string(asan != nullptr ? asan : "") + ":quarantine_size_mb=0";
+  setenv("ASAN_OPTIONS", options.c_str(), 1);
+  fixture::TempDir dir;
+  const auto animation = [&](std::size_t frames) {
+    Bytes gif = fixture::kHeaderA;
+    for (std::size_t i = 0; i < frames; ++i)
+      gif += fixture::kDefaultControl + fixture::kImageA;
+    return dir.write(std::to_string(frames) + ".gif", gif + ";");
+  };
+  const std::string few = animation(2000);
+  const std::string many = animation(200000);
+  fixture::RunOptions discard;
+  discard.stdout_to = fixture::ToFile{"/dev/null"};
+  discard.timeout_seconds = 120;
+  for (const char* format : {"--info=json", "--info"}) {
+    SCOPED_TRACE(format);
+    const auto small = fixture::zoetrix({format, few}, discard);
+    const auto large = fixture::zoetrix({format, many}, discard);
+    ASSERT_EQ(large.status, 0) << large.err;
+    ASSERT_GT(small.peak_memory_kib, 0);
+    EXPECT_LT(large.peak_memory_kib, small.peak_memory_kib + 4096);
+  }
 }
 
 }  // namespace

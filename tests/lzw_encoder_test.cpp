@@ -212,7 +212,7 @@ TEST(LzwEncoder, SmallestDecodesAndKeepsAFullTableWherePays) {
     ASSERT_EQ(decoded.frames.size(), 1u);
     EXPECT_TRUE(decoded.frames[0].indices == c.pixels);
 
-    const fixture::Tracked tracked = fixture::track(data + "after");
+    const fixture::Tracked tracked = fixture::track(data + "after", c.pixels.size());
     EXPECT_FALSE(tracked.stop);
     EXPECT_TRUE(tracked.warnings.empty());
     EXPECT_EQ(tracked.consumed, data.size());

@@ -149,7 +149,8 @@ TEST(LzwTracker, FollowsEncoderStreamsToTheEnd) {
     const Bytes data = image_data(c.min_code_size, enc.data, c.block);
     for (const Way& way : kWays) {
       SCOPED_TRACE(way.name);
-      const fixture::Tracked t = track(data + kAfter, way.walk, nullptr, way.unpacking);
+      const fixture::Tracked t =
+          track(data + kAfter, c.pixels.size(), way.walk, nullptr, way.unpacking);
       expect_whole_copy(t, data);
       ASSERT_EQ(t.codes.size(), enc.codes.size());
       for (std::size_t i = 0; i < enc.codes.size(); ++i) {
@@ -183,36 +184,45 @@ struct HandCase {
   Bytes codes;                                          // packed codes
   std::size_t block;                                    // sub-block size
   std::size_t ncodes;                                   // codes the tracker must read
+  std::size_t pixels;                                   // the pixels they draw
   std::optional<std::uint32_t> damaged = std::nullopt;  // the code no decoder can follow
 };
 
 // Short streams made code by code: the tracker reads exactly the codes up to
-// the end code, and the whole image data comes out unchanged.
+// the end code, counts the pixels they draw (a code stands for the pixels of
+// the entry it names: a root one, an entry one more than the code before it
+// when it was defined), and the whole image data comes out unchanged.
 TEST(LzwTracker, HandMadeStreams) {
   const HandCase cases[] = {
-      {"one pixel", 2, packed({{4, 3}, {0, 3}, {5, 3}}), 255, 3},
-      {"clear and end code", 2, packed({{4, 3}, {5, 3}}), 255, 2},
-      {"end code alone", 2, packed({{5, 3}}), 255, 1},
+      {"one pixel", 2, packed({{4, 3}, {0, 3}, {5, 3}}), 255, 3, 1},
+      {"clear and end code", 2, packed({{4, 3}, {5, 3}}), 255, 2, 0},
+      {"end code alone", 2, packed({{5, 3}}), 255, 1, 0},
+      // 1, 1, then entry 6 (1 1).
       {"two clears at the start", 2, packed({{4, 3}, {4, 3}, {1, 3}, {1, 3}, {6, 3}, {5, 4}}), 255,
-       6},
+       6, 4},
       {"two clears in mid-stream", 2,
-       packed({{4, 3}, {1, 3}, {2, 3}, {4, 3}, {4, 3}, {3, 3}, {3, 3}, {5, 3}}), 255, 8},
+       packed({{4, 3}, {1, 3}, {2, 3}, {4, 3}, {4, 3}, {3, 3}, {3, 3}, {5, 3}}), 255, 8, 4},
       {"clear then end code mid-stream", 2, packed({{4, 3}, {1, 3}, {2, 3}, {4, 3}, {5, 3}}), 255,
-       5},
-      {"no clear first", 2, packed({{1, 3}, {1, 3}, {6, 3}, {5, 4}}), 255, 4},
-      {"one-byte sub-blocks", 2, packed({{4, 3}, {0, 3}, {1, 3}, {6, 3}, {3, 4}, {5, 4}}), 1, 6},
+       5, 2},
+      {"no clear first", 2, packed({{1, 3}, {1, 3}, {6, 3}, {5, 4}}), 255, 4, 4},
+      // 0, 1, entry 6 (0 1) and 3: entry 7 (1 0) is defined by the 6.
+      {"one-byte sub-blocks", 2, packed({{4, 3}, {0, 3}, {1, 3}, {6, 3}, {3, 4}, {5, 4}}), 1, 6, 5},
       // 3 + 3 + 3 + 3 bits: the end code straddles the first byte boundary.
-      {"end code split over two sub-blocks", 2, packed({{4, 3}, {0, 3}, {5, 3}}), 1, 3},
+      {"end code split over two sub-blocks", 2, packed({{4, 3}, {0, 3}, {5, 3}}), 1, 3, 1},
       {"size 1: width stays 2", 1,
-       packed({{2, 2}, {0, 2}, {1, 2}, {0, 2}, {1, 2}, {1, 2}, {0, 2}, {3, 2}}), 255, 8},
+       packed({{2, 2}, {0, 2}, {1, 2}, {0, 2}, {1, 2}, {1, 2}, {0, 2}, {3, 2}}), 255, 8, 6},
+      // The entry about to be defined, named before it is: a string that
+      // repeats its first pixel (2 2, then 2 2 2).
+      {"entries named as they are defined", 2, packed({{4, 3}, {2, 3}, {6, 3}, {7, 3}, {5, 4}}),
+       255, 5, 6},
       // Codes past the 4096 entries of a full table name nothing a decoder
       // knows: followed all the same, and reported.
-      {"code 4100 at 13 bits", 12, packed({{4096, 13}, {7, 13}, {4100, 13}, {4097, 13}}), 255, 4,
+      {"code 4100 at 13 bits", 12, packed({{4096, 13}, {7, 13}, {4100, 13}, {4097, 13}}), 255, 4, 1,
        4100},
       // 4096 roots fill the table: no code defines an entry, so 4098 never
       // comes to extend itself.
       {"table full from the start", 12,
-       packed({{4096, 13}, {4098, 13}, {0, 13}, {4098, 13}, {4097, 13}}), 255, 5, 4098},
+       packed({{4096, 13}, {4098, 13}, {0, 13}, {4098, 13}, {4097, 13}}), 255, 5, 1, 4098},
   };
   for (const HandCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,7 +230,7 @@ TEST(LzwTracker, HandMadeStreams) {
     const Bytes data = image_data(c.min_code_size, c.codes + "\x7F\x01", c.block);
     for (const Way& way : kWays) {
       SCOPED_TRACE(way.name);
-      const fixture::Tracked t = track(data + kAfter, way.walk, nullptr, way.unpacking);
+      const fixture::Tracked t = track(data + kAfter, c.pixels, way.walk, nullptr, way.unpacking);
       expect_whole_copy(t, data,
                         c.damaged ? std::vector<Kind>{Kind::DamagedCode} : std::vector<Kind>{});
       EXPECT_EQ(t.codes.size(), c.ncodes);
@@ -231,22 +241,104 @@ TEST(LzwTracker, HandMadeStreams) {
   }
 }
 
+// The offset, in data made by image_data with sub-blocks of `block` bytes,
+// of the last byte of code `k` of `enc`.
+std::size_t last_byte_of_code(const fixture::Encoded& enc, std::size_t k, std::size_t block) {
+  std::size_t bits = 0;
+  for (std::size_t j = 0; j <= k; ++j)
+    bits += enc.codes[j].width;
+  const std::size_t byte = (bits - 1) / 8;
+  return 1 + byte / block * (block + 1) + 1 + byte % block;
+}
+
+zoetrix::Message pixels_message(Kind kind, std::size_t at, std::size_t drawn, std::size_t image) {
+  return fixture::message(kind, "",
+                          {static_cast<std::int64_t>(at), static_cast<std::int64_t>(drawn),
+                           static_cast<std::int64_t>(image), 1});
+}
+
+// The pixels a stream draws against the image's: too few where the data
+// ends (at its end code or its terminator), all of them with no end code
+// after them, and codes past the last pixel from the one that draws the
+// first of them, wherever that falls (within groups of codes taken at once,
+// across sub-blocks, at width changes).
+TEST(LzwTracker, PixelsAgainstTheImage) {
+  LzwOptions full;
+  LzwOptions early = full;
+  early.table_limit = 700;
+  LzwOptions deferred = full;
+  deferred.deferred = true;
+  deferred.deferred_codes = 300;
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> pixels;
+    LzwOptions lzw;
+    std::size_t block;
+  } streams[] = {
+      {"noise", noise(30000, 256, 41u), full, 255},
+      {"runs", runs(60000, 256, 43u), early, 100},
+      {"one colour", std::vector<std::uint8_t>(300000, 7), full, 255},
+      {"deferred clear", noise(40000, 256, 47u), deferred, 17},
+  };
+  for (const auto& stream : streams) {
+    for (const bool end_code : {true, false}) {
+      SCOPED_TRACE(testing::Message() << stream.name << (end_code ? "" : ", no end code"));
+      LzwOptions lzw = stream.lzw;
+      lzw.end_code = end_code;
+      const fixture::Encoded enc = fixture::lzw_encode(stream.pixels, lzw);
+      const Bytes data = image_data(8, enc.data, stream.block);
+      const std::size_t n = stream.pixels.size();
+      const std::size_t ended_at =
+          end_code ? last_byte_of_code(enc, enc.codes.size() - 1, stream.block) : data.size() - 1;
+      // The code that draws the first pixel past `image`.
+      const auto past = [&](std::size_t image) {
+        const auto k = static_cast<std::size_t>(
+            std::upper_bound(enc.drawn.begin(), enc.drawn.end(), image) - enc.drawn.begin());
+        return pixels_message(Kind::PixelsPastEnd, last_byte_of_code(enc, k, stream.block), n,
+                              image);
+      };
+      zoetrix::Message cut = pixels_message(Kind::ImageCutShort, ended_at, n, n + 1);
+      cut.number[4] = end_code ? 0 : 1;
+      const std::vector<zoetrix::Message> whole =
+          end_code ? std::vector<zoetrix::Message>{}
+                   : std::vector<zoetrix::Message>{{Kind::DataEndsBeforeEndCode}};
+      std::vector<zoetrix::Message> one_past = whole, third = whole;
+      one_past.push_back(past(n - 1));
+      third.push_back(past(n / 3));
+      const std::pair<std::size_t, std::vector<zoetrix::Message>> images[] = {
+          {n + 1, {cut}}, {n, whole}, {n - 1, one_past}, {n / 3, third}};
+      for (const auto& [image, messages] : images) {
+        SCOPED_TRACE(testing::Message() << "an image of " << image << " pixels");
+        for (const Way& way : kWays) {
+          SCOPED_TRACE(way.name);
+          const fixture::Tracked t = track(data + kAfter, image, way.walk, nullptr, way.unpacking);
+          ASSERT_FALSE(t.stop) << zoetrix::wording(t.stop->message);
+          EXPECT_EQ(t.out, data);
+          EXPECT_EQ(t.warnings, messages);
+        }
+      }
+    }
+  }
+}
+
 TEST(LzwTracker, FinalSubBlockOfOneByteHoldsTheEndCode) {
   // Four codes of 3 bits, then (entry 7 defined) three of 4 bits fill three
   // bytes; the end code stands alone in a fourth.
   const Bytes codes = packed({{4, 3}, {0, 3}, {0, 3}, {6, 3}, {1, 4}, {1, 4}, {1, 4}, {5, 4}});
   const Bytes data = "\x02\x03" + codes.substr(0, 3) + "\x01" + codes.substr(3) + Bytes(1, '\0');
-  const fixture::Tracked t = track(data + kAfter);
+  const fixture::Tracked t = track(data + kAfter, 7);
   ASSERT_FALSE(t.stop) << zoetrix::wording(t.stop->message);
   EXPECT_EQ(t.out, data);
+  EXPECT_TRUE(t.warnings.empty());
   EXPECT_EQ(t.codes.back().width, 4u);
 }
 
 TEST(LzwTracker, MinimumCodeSizeZeroEndsOnlyAtTheTerminator) {
   // One-bit codes: 0 is the only root and 1 the clear code; the end code 2
-  // cannot be read, so the data ends with its terminator and a warning.
+  // cannot be read, so the data ends with its terminator (after its 8
+  // pixels, one for each 0) and a warning.
   const Bytes data = Bytes(1, '\0') + "\x02\x5A\xA5" + Bytes(1, '\0');
-  const fixture::Tracked t = track(data + kAfter);
+  const fixture::Tracked t = track(data + kAfter, 8);
   ASSERT_FALSE(t.stop) << zoetrix::wording(t.stop->message);
   EXPECT_EQ(t.out, data);
   EXPECT_EQ(kinds_of(t.warnings), Kinds{Kind::DataEndsBeforeEndCode});
@@ -254,7 +346,7 @@ TEST(LzwTracker, MinimumCodeSizeZeroEndsOnlyAtTheTerminator) {
 
 TEST(LzwTracker, CodeAboveTheTableEndsTheImage) {
   const Bytes data = image_data(12, packed({{4096, 13}, {7, 13}, {8000, 13}}));
-  const fixture::Tracked t = track(data + kAfter);
+  const fixture::Tracked t = track(data + kAfter, 1);
   ASSERT_FALSE(t.stop) << zoetrix::wording(t.stop->message);
   EXPECT_EQ(t.out, data);
   zoetrix::Message out_of_range(Kind::CodeOutOfRange);
@@ -271,9 +363,10 @@ TEST(LzwTracker, FullTableWithoutClearIsFollowed) {
     deferred.deferred_codes = late;
     const auto enc = fixture::lzw_encode(noise(30000, 256, 21u), deferred);
     const Bytes data = image_data(8, enc.data);
-    const fixture::Tracked t = track(data + kAfter);
+    const fixture::Tracked t = track(data + kAfter, 30000);
     ASSERT_FALSE(t.stop) << zoetrix::wording(t.stop->message);
     EXPECT_EQ(t.out, data);
+    EXPECT_TRUE(t.warnings.empty());
     EXPECT_EQ(t.codes.size(), enc.codes.size());
   }
 }
@@ -310,7 +403,7 @@ TEST(LzwTracker, FatalStops) {
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.name);
     for (bool walk : {false, true}) {
-      const fixture::Tracked t = track(c.input, walk);
+      const fixture::Tracked t = track(c.input, 1, walk);
       ASSERT_TRUE(t.stop);
       EXPECT_EQ(t.stop->message, c.message);
       EXPECT_EQ(t.stop->status(), 1);
@@ -347,7 +440,7 @@ TEST(LzwTracker, DataAfterTheEndCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const fixture::Tracked t = track(c.input);
+    const fixture::Tracked t = track(c.input, 1);
     ASSERT_FALSE(t.stop) << zoetrix::wording(t.stop->message);
     EXPECT_EQ(t.out, c.out);
     EXPECT_EQ(kinds_of(t.warnings), c.warnings);
@@ -365,7 +458,7 @@ TEST(LzwTracker, SeveralImagesShareOneState) {
   const Bytes first = image_data(8, fixture::lzw_encode(noise(20000, 256, 31u), a).data);
   const Bytes second = image_data(3, fixture::lzw_encode(runs(20000, 8, 32u), b).data);
   for (const Bytes& data : {first, second, first}) {
-    const fixture::Tracked t = track(data + kAfter, false, &tracker);
+    const fixture::Tracked t = track(data + kAfter, 20000, false, &tracker);
     ASSERT_FALSE(t.stop) << zoetrix::wording(t.stop->message);
     EXPECT_EQ(t.out, data);
   }
@@ -385,9 +478,10 @@ TEST(LzwTracker, SkippingSafeChainsMatchesWalkingThem) {
       ch = static_cast<char>(style == 0 ? rng() : style == 1 ? rng() % 4 : (rng() % 2) * 0xFF);
     }
     const Bytes input = image_data(size, codes) + kAfter;
-    const fixture::Tracked walk = track(input, true);
+    const std::size_t pixels = rng() % 3000;
+    const fixture::Tracked walk = track(input, pixels, true);
     for (Unpacking unpacking : {Unpacking::Fastest, Unpacking::Portable}) {
-      const fixture::Tracked fast = track(input, false, nullptr, unpacking);
+      const fixture::Tracked fast = track(input, pixels, false, nullptr, unpacking);
       ASSERT_EQ(fast.out, walk.out) << "stream " << i;
       ASSERT_EQ(fast.warnings, walk.warnings) << "stream " << i;
       ASSERT_EQ(fast.stop.has_value(), walk.stop.has_value()) << "stream " << i;
@@ -447,13 +541,15 @@ TEST(LzwTracker, WaysOfTakingCodesAgreeOnDamagedStreams) {
     const std::size_t block = 1 + rng() % 255;
     const Bytes data = image_data(lzw.min_code_size, fixture::lzw_encode(pixels, lzw).data, block);
     const Bytes input = damaged(data, rng) + kAfter;
-    const fixture::Tracked walk = track(input, true);
+    // Around the pixels the stream draws: short, whole, or drawn past.
+    const std::size_t image = n - n / 4 + rng() % (n / 2 + 1);
+    const fixture::Tracked walk = track(input, image, true);
     for (bool traced : {true, false}) {
       for (zoetrix::LzwTracker* tracker : {&fastest, &portable}) {
         SCOPED_TRACE(testing::Message() << "stream " << i << ", block " << block
                                         << (tracker == &fastest ? ", fastest" : ", portable")
                                         << (traced ? ", traced" : ""));
-        const fixture::Tracked t = track(input, false, tracker, Unpacking::Fastest, traced);
+        const fixture::Tracked t = track(input, image, false, tracker, Unpacking::Fastest, traced);
         ASSERT_EQ(t.out, walk.out);
         ASSERT_EQ(t.warnings, walk.warnings);
         ASSERT_EQ(t.stop.has_value(), walk.stop.has_value());
@@ -467,6 +563,7 @@ TEST(LzwTracker, WaysOfTakingCodesAgreeOnDamagedStreams) {
       }
       ASSERT_TRUE(same_table(fastest.states(), portable.states())) << "stream " << i;
       ASSERT_TRUE(same_table(fastest.prefixes(), portable.prefixes())) << "stream " << i;
+      ASSERT_TRUE(same_table(fastest.lengths(), portable.lengths())) << "stream " << i;
     }
   }
 }

@@ -122,7 +122,22 @@ TEST(Messages, EveryKindHasItsWords) {
        "next to be defined is 6); decoders will show the image cut short there",
        0},
       {message(Kind::DataEndsBeforeEndCode, "a.gif"),
-       "Image data of a.gif ends before its end code", 0},
+       "Image data of a.gif ends before its end code, after its last pixel; decoders show the "
+       "image whole",
+       0},
+      {of_frame(message(Kind::ImageCutShort, "a.gif", {1234, 40, 8, 8, 0}), 2),
+       "Image data of a.gif#2 ends at byte 1234 of the file after 40 of the image's 64 pixels "
+       "(8x8); decoders will show the image cut short",
+       0},
+      {message(Kind::ImageCutShort, "a.gif", {32, 1, 2, 1, 1}),
+       "Image data of a.gif ends before its end code at byte 32 of the file after 1 of the "
+       "image's 2 pixels (2x1); decoders will show the image cut short",
+       0},
+      {message(Kind::PixelsPastEnd, "a.gif", {1109, 9216, 96, 90}),
+       "Image data of a.gif goes on past the image's last pixel: the code that ends at byte 1109 "
+       "of the file draws beyond its 8640 pixels (96x90), and its codes draw 9216; decoders "
+       "leave out the rest",
+       0},
       {of_frame(message(Kind::DataCutAfterEndCode, "a.gif"), 2),
        "Image data of a.gif#2 is cut short after its end code; block closed", 0},
       {message(Kind::MoreThanOneImage, "a.gif"),
@@ -157,6 +172,21 @@ TEST(Messages, EveryKindHasItsWords) {
       {with(message(Kind::DelayTooLong, "a.gif", {40000, 80000}), "0.5"),
        "Delay of a.gif at --speed=0.5: 40000 hundredths of a second become 80000, more than a "
        "GIF holds; 65535 written",
+       0},
+      {message(Kind::SmallDelay, "a.gif", {1}),
+       "Delay of a.gif is 1 hundredth of a second, as an option sets it; browsers show delays of "
+       "0 and 1 hundredth as 10 hundredths (0.1 s), so the frame plays slower there; 2 is the "
+       "shortest delay they keep",
+       0},
+      {of_frame(with(message(Kind::SmallDelay, "a.gif", {1, 5}), "5,exact"), 3),
+       "Delay of a.gif#3 at --speed=5,exact: 5 hundredths of a second become 1; browsers show "
+       "delays of 0 and 1 hundredth as 10 hundredths (0.1 s), so the frame plays slower there; 2 "
+       "is the shortest delay they keep",
+       0},
+      {with(message(Kind::DelayRaised, "a.gif", {5, 125, 1}), "4"),
+       "Delay of a.gif at --speed=4: 5 hundredths of a second become 1.25, which browsers would "
+       "show as 10 hundredths (0.1 s), as they show every delay below 2; 2 written "
+       "(--speed=4,exact writes 1)",
        0},
       {message(Kind::EndsWithoutTrailer, "a.gif", {1234}),
        "a.gif ends at byte 1234 without its trailer; it may have been cut short", 0},

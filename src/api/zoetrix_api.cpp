@@ -91,6 +91,14 @@ zoetrix_kind kind_of(MessageKind kind) {
       return ZOETRIX_WARNING_DELAY_TOO_LONG;
     case MessageKind::EndsWithoutTrailer:
       return ZOETRIX_WARNING_ENDS_WITHOUT_TRAILER;
+    case MessageKind::ImageCutShort:
+      return ZOETRIX_WARNING_IMAGE_CUT_SHORT;
+    case MessageKind::PixelsPastEnd:
+      return ZOETRIX_WARNING_PIXELS_PAST_END;
+    case MessageKind::SmallDelay:
+      return ZOETRIX_WARNING_SMALL_DELAY;
+    case MessageKind::DelayRaised:
+      return ZOETRIX_WARNING_DELAY_RAISED;
     default:
       // The caller's own errors, and the command line's kinds (options,
       // files, terminals), which cannot come from a merge; should one, it

@@ -15,7 +15,8 @@ enum class Hint {
   AllFrames,   // how to merge every image of an input
   ScreenFit,   // how to make the screen fit every frame
   Selection,   // how to write a selection
-  Speed,       // before the speed's value
+  Speed,         // before the speed's value
+  DelaySetting,  // what sets a frame's delay
 };
 
 const char* hint(Hint which, Audience audience) {
@@ -41,8 +42,24 @@ const char* hint(Hint which, Audience audience) {
        "write in its Frames field N (frame N, counted from 0), N-M (N to M, backwards when M is "
        "less), N- (N to the last) or -N (counted from the end: -1 is the last)"},
       {"--speed=", "speed ", "speed ", "Speed "},
+      {"an option", "zoetrix_input_options.delay", "the delay option", "a Delay field"},
   };
   return kHints[static_cast<int>(which)][static_cast<int>(audience)];
+}
+
+// How to keep the delays the speed `speed` gives exactly, small ones too.
+std::string exact_speed(const std::string& speed, Audience audience) {
+  switch (audience) {
+    case Audience::CommandLine:
+      return format("--speed=%s,exact", speed.c_str());
+    case Audience::Library:
+      return "ZOETRIX_SETTING_EXACT_SPEED";
+    case Audience::Package:
+      return "exactSpeed: true";
+    case Audience::Page:
+      return "choosing Exact delays";
+  }
+  return {};
 }
 
 // The input, and the frame of it where frames are told apart ("anim.gif#3",
@@ -179,6 +196,11 @@ std::string caller_error(const Message& m, Audience /*audience*/) {
   }
 }
 
+// The browsers' rule for short delays.
+constexpr const char* kSmallDelays =
+    "browsers show delays of 0 and 1 hundredth as 10 hundredths (0.1 s), so the frame plays "
+    "slower there; 2 is the shortest delay they keep";
+
 // A frame moved away from the one it was drawn over, which it may need.
 std::string reordered_frame(const Message& m) {
   const bool part = (m.number[0] & 1) != 0;
@@ -218,7 +240,22 @@ std::string frame_warning(const Message& m, Audience a) {
           "(the next to be defined is %lld); decoders will show the image cut short there",
           s, n(m, 0), n(m, 1), n(m, 2));
     case Kind::DataEndsBeforeEndCode:
-      return format("Image data of %s ends before its end code", s);
+      return format(
+          "Image data of %s ends before its end code, after its last pixel; decoders show the "
+          "image whole",
+          s);
+    case Kind::ImageCutShort:
+      return format(
+          "Image data of %s ends%s at byte %lld of the file after %lld of the image's %lld pixels "
+          "(%lldx%lld); decoders will show the image cut short",
+          s, n(m, 4) != 0 ? " before its end code" : "", n(m, 0), n(m, 1), n(m, 2) * n(m, 3),
+          n(m, 2), n(m, 3));
+    case Kind::PixelsPastEnd:
+      return format(
+          "Image data of %s goes on past the image's last pixel: the code that ends at byte %lld "
+          "of the file draws beyond its %lld pixels (%lldx%lld), and its codes draw %lld; "
+          "decoders leave out the rest",
+          s, n(m, 0), n(m, 2) * n(m, 3), n(m, 2), n(m, 3), n(m, 1));
     case Kind::DataCutAfterEndCode:
       return format("Image data of %s is cut short after its end code; block closed", s);
     case Kind::FrameOutsideScreen:
@@ -232,6 +269,20 @@ std::string frame_warning(const Message& m, Audience a) {
       return format(
           "Delay of %s at %s%s: %lld hundredths of a second become %lld.%02lld, rounded to %lld", s,
           hint(Hint::Speed, a), m.detail.c_str(), n(m, 0), n(m, 2) / 100, n(m, 2) % 100, n(m, 1));
+    case Kind::SmallDelay:
+      if (!m.detail.empty()) {
+        return format("Delay of %s at %s%s: %lld hundredths of a second become %lld; %s", s,
+                      hint(Hint::Speed, a), m.detail.c_str(), n(m, 1), n(m, 0), kSmallDelays);
+      }
+      return format("Delay of %s is %lld hundredth%s of a second, as %s sets it; %s", s, n(m, 0),
+                    n(m, 0) == 1 ? "" : "s", hint(Hint::DelaySetting, a), kSmallDelays);
+    case Kind::DelayRaised:
+      return format(
+          "Delay of %s at %s%s: %lld hundredths of a second become %lld.%02lld, which browsers "
+          "would show as 10 hundredths (0.1 s), as they show every delay below 2; 2 written (%s "
+          "writes %lld)",
+          s, hint(Hint::Speed, a), m.detail.c_str(), n(m, 0), n(m, 1) / 100, n(m, 1) % 100,
+          exact_speed(m.detail, a).c_str(), n(m, 2));
     case Kind::DelayTooLong:
       return format(
           "Delay of %s at %s%s: %lld hundredths of a second become %lld, more than a GIF holds; "
@@ -298,7 +349,8 @@ bool is_error(MessageKind kind) {
 bool is_about_input(MessageKind kind) {
   return kind <= Kind::ChainTooLong || kind == Kind::SelectionOutOfRange ||
          kind == Kind::BadSelection ||
-         (kind >= Kind::TransparentWithoutTable && kind <= Kind::EndsWithoutTrailer);
+         (kind >= Kind::TransparentWithoutTable && kind <= Kind::EndsWithoutTrailer) ||
+         kind >= Kind::ImageCutShort;
 }
 
 int exit_status(MessageKind kind) {
@@ -365,6 +417,10 @@ const char* kind_name(MessageKind kind) {
       "leaving-out-output",
       "written-in-place",
       "left-as-it-was",
+      "image-cut-short",
+      "pixels-past-end",
+      "small-delay",
+      "delay-raised",
   };
   static_assert(std::size(kNames) == static_cast<std::size_t>(kLastMessageKind) + 1);
   return kNames[static_cast<std::size_t>(kind)];

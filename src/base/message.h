@@ -55,7 +55,7 @@ enum class MessageKind {
   TransparentInexact,       // number[0]: index; number[1..3]: its red, green, blue
   CodeOutOfRange,           // number[0]: code; [1]: clear; [2]: widen at; [3]: width
   DamagedCode,              // number[0]: offset; [1]: the code; [2]: the next free entry
-  DataEndsBeforeEndCode,    //
+  DataEndsBeforeEndCode,    // (every pixel drawn)
   DataCutAfterEndCode,      //
   MoreThanOneImage,         //
   FrameOutsideScreen,       // number: width, height, left, top, screen width and height
@@ -71,10 +71,17 @@ enum class MessageKind {
   LeavingOutOutput,         // subject: the input that is standard output
   WrittenInPlace,           // subject: the output; detail: why no temporary file
   LeftAsItWas,              // subject: an input -b could not rewrite
+  ImageCutShort,            // number[0]: offset; [1]: pixels drawn; [2], [3]: width, height;
+                            // [4]: 1 when it ends at its terminator, before its end code
+  PixelsPastEnd,            // number[0]: offset; [1]: pixels drawn; [2], [3]: width, height
+  SmallDelay,               // number[0]: the delay; detail: the speed that made it, if any,
+                            // and number[1] the delay before it
+  DelayRaised,              // detail: the speed; number[0]: delay, [1]: exact * 100,
+                            // [2]: rounded
 };
 
 // The last kind there is, for tables of every kind.
-inline constexpr MessageKind kLastMessageKind = MessageKind::LeftAsItWas;
+inline constexpr MessageKind kLastMessageKind = MessageKind::DelayRaised;
 
 // Who reads the words. Hints in them name that interface's own terms: the
 // command line's options, the C interface's fields and functions, the

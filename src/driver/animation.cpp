@@ -24,7 +24,8 @@ bool loop_count_given(const Plan& plan, const FrameSettings& start) {
 }
 
 // Merging every image, or beginning with frames of a selection, the
-// animation keeps the first loop count its inputs hold.
+// animation keeps the loop count of the first input that has one: the one
+// browsers obey in it, its last loop block's.
 bool keeps_loop_count(const Plan& plan) {
   if (plan.run.merge.all_frames) return true;
   for (const Step& step : plan.steps) {
@@ -39,11 +40,11 @@ bool needs_count(const Plan& plan, const Step& step) {
   return step.selection || (plan.run.bounce && plan.run.merge.all_frames);
 }
 
-// Before the output begins: the screen that fits every frame of every input,
-// the first loop count the inputs hold when it is kept, and the frames of
-// each selection. An input that can be read only once (standard input, a
-// FIFO, a device) keeps what is read of it here for the merge, as a file
-// named several times does: each is read once.
+// Before the output begins: the screen that fits every frame merged, the
+// loop count kept, and the frames of each selection. An input that can be
+// read only once (standard input, a FIFO, a device) keeps what is read of
+// it here for the merge, as a file named several times does: each is read
+// once.
 void look_ahead_at_inputs(Plan& plan, const FrameSettings& start,
                           std::span<std::uint8_t> read_buffer) {
   const bool fit = plan.run.fit_screen;
@@ -56,13 +57,15 @@ void look_ahead_at_inputs(Plan& plan, const FrameSettings& start,
     if (!fit && !want_loop && !count) continue;
     InputFile file(*step->input, read_buffer, Reading::Again);
     const bool all = plan.run.merge.all_frames || step->selection;
-    const LookAhead seen = look_ahead(file.reader(), all, size, !fit && !count);
-    size = seen.fit;
+    const LookAhead seen =
+        look_ahead(file.reader(), all, size, want_loop, fit && step->selection.has_value());
     if (want_loop) loop_count = seen.loop_count;
     if (count) {
       step->frames = picked_frames(step->selection, step->selection_text, shown_name(step->file),
                                    seen.images, seen.fault);
     }
+    // A selection's screen takes in the frames it picks, no others.
+    size = step->selection ? fit_of(size, seen.extents, step->frames) : seen.fit;
   }
   if (fit) plan.run.merge.screen = size;
   plan.run.merge.loop_count_found = loop_count;

@@ -124,10 +124,14 @@ void set_output(const std::string& arg, const std::string& file, WholeRunOptions
 }
 
 // A speed such as 0.5 or 2: digits, with up to six after a point, from
-// 0.001 to 1000, kept as the fraction it is.
-Speed read_speed(const std::string& arg, std::string_view text) {
+// 0.001 to 1000, kept as the fraction it is; ",exact" after it keeps the
+// delays it makes below 2 hundredths.
+Speed read_speed(const std::string& arg, std::string_view given) {
   constexpr const char* kAllowed =
       "a speed is 0.001 to 1000, such as 0.5 for half speed or 2 for twice as fast";
+  constexpr std::string_view kExact = ",exact";
+  const bool exact = given.ends_with(kExact);
+  const std::string_view text = exact ? given.substr(0, given.size() - kExact.size()) : given;
   const std::size_t point = std::min(text.find('.'), text.size());
   const std::size_t after = std::min(point + 1, text.size());
   const std::string digits = std::string(text.substr(0, point)) + std::string(text.substr(after));
@@ -148,7 +152,7 @@ Speed read_speed(const std::string& arg, std::string_view text) {
   if (num * 1000 < den) refuse(arg, "the speed is too low", kAllowed);
   const std::uint64_t common = std::gcd(num, den);
   return Speed{static_cast<std::uint32_t>(num / common), static_cast<std::uint32_t>(den / common),
-               std::string(text)};
+               std::string(given), exact};
 }
 
 void set_speed(const std::string& arg, std::string_view text, WholeRunOptions& run) {

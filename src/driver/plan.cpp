@@ -75,6 +75,18 @@ class Sources {
   std::unordered_map<std::string_view, std::size_t> by_name_;  // of the steps' own names
 };
 
+// Opens the file of `step`. When `note_failure`, a file that cannot be
+// opened is noted in the step, to be named when its turn comes: none.
+std::shared_ptr<Input> open_input(Step& step, bool note_failure) {
+  if (!note_failure) return std::make_shared<Input>(step.file);
+  try {
+    return std::make_shared<Input>(step.file);
+  } catch (const Stop& stop) {
+    step.cannot_open = stop.message;
+    return nullptr;
+  }
+}
+
 }  // namespace
 
 Plan read_command_line(const std::vector<Arg>& args) {
@@ -144,7 +156,12 @@ std::vector<FileIdentity> check_inputs(Plan& plan, std::optional<FileIdentity> s
       standard_input_seen = true;
     }
     const std::optional<std::size_t> named = sources.named(step);
-    auto input = named ? plan.steps[*named].input : std::make_shared<Input>(step.file);
+    auto input = named ? plan.steps[*named].input
+                       : open_input(step, plan.run.info != InfoFormat::None);
+    if (!input) {
+      if (named) step.cannot_open = plan.steps[*named].cannot_open;
+      continue;
+    }
     step.identity = input->identity();
     step.source = sources.of(step, i);
     if (step.source == i) {

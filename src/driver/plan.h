@@ -31,6 +31,9 @@ struct Step {
   // first file step that names the same file (its own place when none
   // does), which shares its input.
   std::shared_ptr<Input> input;
+  // With --info, a file that cannot be opened is named when its turn comes:
+  // why it cannot (and it has no input).
+  std::optional<Message> cannot_open;
   std::optional<FileIdentity> identity;
   std::size_t source = 0;
   // Found when the inputs are looked into before the merge: the frames it
@@ -57,7 +60,8 @@ Plan read_command_line(const std::vector<Arg>& args);
 void refuse_what_cannot_go_together(const Plan& plan);
 
 // Every file must be there to be read before the first byte of output:
-// each is opened here, once (see Input). A file that is `standard_output`
+// each is opened here, once (see Input); with --info, one that cannot be
+// is noted in its step (cannot_open) and the others go on. A file that is `standard_output`
 // itself, which the shell has already emptied, is left out with a warning.
 // Returns what the inputs are; notes each step's input, identity and
 // source.

@@ -11,6 +11,15 @@
 // not belong is left to the code at a time path, which stops at exactly that
 // code.
 //
+// Pixels: each entry's length (the pixels it stands for) is its prefix's
+// plus one, so taking a code writes the length of the entry it defines and
+// adds the length of the entry it names to the pixels drawn. The lengths are
+// loaded from and stored to the table one code at a time, also for a group
+// taken eight at a time: on the AMD EPYC (Zen 3) this was measured on, a
+// gather of eight lengths cost more than eight loads, and a code that names
+// an entry of its own group (a run of one colour) needs that entry's length
+// first.
+//
 // Sub-blocks: the codes run on across the length byte that starts each
 // sub-block. A code or group that spans one is read from the bytes on both
 // sides of it, the length byte left out: the bytes before it from one load,
@@ -100,12 +109,15 @@ void follow_one_at_a_time(InOrderRun& run, std::uint32_t limit, const Trace& tra
   const std::uint8_t* const data = run.data;
   std::uint8_t* const state = run.state;
   std::int32_t* const prefix = run.prefix;
+  std::uint16_t* const length = run.length;
   const std::uint32_t clear_code = run.clear_code;
   const std::size_t buffer_end = run.buffer_end;
   std::size_t block_end = run.block_end;
   std::uint64_t pos = run.pos;
   std::uint32_t next = run.next;
   std::int32_t prev = run.prev;
+  std::uint32_t prev_length = length[static_cast<std::uint32_t>(prev)];
+  std::uint64_t pixels = 0;
   // Defines the entry for the code in the low bits of `word`; false, with
   // nothing written, when the code is not in order.
   const auto accept = [&](std::uint64_t word) {
@@ -113,8 +125,11 @@ void follow_one_at_a_time(InOrderRun& run, std::uint32_t limit, const Trace& tra
     if (code > next || code - clear_code < 2) return false;
     trace(code, width);
     state[next] = kDefinedSafe;
+    length[next] = static_cast<std::uint16_t>(prev_length + 1);
     prefix[next++] = prev;
     prev = static_cast<std::int32_t>(code);
+    prev_length = length[code];  // the entry just defined, when the code names it
+    pixels += prev_length;
     return true;
   };
 
@@ -142,9 +157,30 @@ void follow_one_at_a_time(InOrderRun& run, std::uint32_t limit, const Trace& tra
     block_end = crossed_end;
   }
   stand_at(run, pos, block_end, next, prev);
+  run.pixels += pixels;
 }
 
 #if ZOETRIX_HAVE_VECTOR
+
+// The lengths of the entries a group of eight codes defines, and the pixels
+// of its codes.
+struct GroupLengths {
+  explicit GroupLengths(std::uint32_t before) : last(before) {}
+
+  // Entry `next` + i is one longer than code i - 1 (the code before the
+  // group for the first); then code i adds the length of the entry it
+  // names, which may be one the group has just defined.
+  void define(const std::uint32_t (&codes)[8], std::uint16_t* length, std::uint32_t next) {
+    for (std::uint32_t i = 0; i < 8; ++i) {
+      length[next + i] = static_cast<std::uint16_t>(last + 1);
+      last = length[codes[i]];
+      pixels += last;
+    }
+  }
+
+  std::uint32_t last;  // the length of the last code taken
+  std::uint64_t pixels = 0;
+};
 
 // Where the eight codes of a group of `width` bits lie in its first 16 bytes:
 // lane i's code starts at bit i * width, in the byte `shuffle` gives the
@@ -198,7 +234,8 @@ class EightCodes {
         clear_pair_(_mm256_set1_epi32(static_cast<int>(run.clear_code / 2))),
         named_(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(run.next)),
                                 _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))),
-        prev_(_mm256_set1_epi32(run.prev)) {}
+        prev_(_mm256_set1_epi32(run.prev)),
+        lengths_(run.length[static_cast<std::uint32_t>(run.prev)]) {}
 
   ZOETRIX_VECTOR_CODE static Bytes bytes_at(const std::uint8_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -218,16 +255,16 @@ class EightCodes {
   // variable shift and a mask bring the code to the bottom.
   template <class Trace>
   ZOETRIX_VECTOR_CODE bool accept(Bytes bytes, std::uint8_t* state, std::int32_t* prefix,
-                                  std::uint32_t next, const Trace& trace) {
+                                  std::uint16_t* length, std::uint32_t next, const Trace& trace) {
     const __m256i lanes = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(bytes), shuffle_);
     const __m256i codes = _mm256_and_si256(_mm256_srlv_epi32(lanes, shift_), mask_);
     const __m256i bad =
         _mm256_or_si256(_mm256_cmpgt_epi32(codes, named_),
                         _mm256_cmpeq_epi32(_mm256_srli_epi32(codes, 1), clear_pair_));
     if (!_mm256_testz_si256(bad, bad)) return false;
+    alignas(32) std::uint32_t taken[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(taken), codes);
     if constexpr (!std::is_same_v<Trace, NoTrace>) {
-      alignas(32) std::uint32_t taken[8];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(taken), codes);
       for (const std::uint32_t code : taken)
         trace(code, width_);
     }
@@ -237,6 +274,7 @@ class EightCodes {
         _mm256_blend_epi32(_mm256_permutevar8x32_epi32(codes, one_up), prev_, 1);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(prefix + next), extends);
     std::memcpy(state + next, &kEightDefined, sizeof kEightDefined);
+    lengths_.define(taken, length, next);
     prev_ = _mm256_permutevar8x32_epi32(codes, _mm256_set1_epi32(7));
     named_ = _mm256_add_epi32(named_, _mm256_set1_epi32(8));
     return true;
@@ -244,6 +282,9 @@ class EightCodes {
 
   // The last code accepted.
   ZOETRIX_VECTOR_CODE std::int32_t prev() const { return _mm256_cvtsi256_si32(prev_); }
+
+  // The pixels of the codes accepted.
+  std::uint64_t pixels() const { return lengths_.pixels; }
 
  private:
   ZOETRIX_VECTOR_CODE static __m256i load(const void* p) {
@@ -257,6 +298,7 @@ class EightCodes {
   __m256i clear_pair_;
   __m256i named_;  // code i may name any entry up to the one it defines
   __m256i prev_;   // the code before the group, in every lane
+  GroupLengths lengths_;
 };
 
 #else  // WebAssembly SIMD128
@@ -278,7 +320,8 @@ class EightCodes {
         clear_pair_(wasm_u32x4_splat(run.clear_code / 2)),
         named_low_(wasm_i32x4_add(wasm_u32x4_splat(run.next), wasm_i32x4_make(0, 1, 2, 3))),
         named_high_(wasm_i32x4_add(wasm_u32x4_splat(run.next), wasm_i32x4_make(4, 5, 6, 7))),
-        prev_(wasm_i32x4_splat(run.prev)) {
+        prev_(wasm_i32x4_splat(run.prev)),
+        lengths_(run.length[static_cast<std::uint32_t>(run.prev)]) {
     const auto& shift = kGroupLayouts[run.width].shift;
     const std::uint32_t bit = static_cast<std::uint32_t>(run.pos % 8);
     std::array<std::uint32_t, 8> scale;
@@ -301,8 +344,8 @@ class EightCodes {
   // Accepts the group whose 16 bytes are `bytes`, defining entries `next` to
   // `next` + 7; false, with nothing written, when a code is not in order.
   template <class Trace>
-  bool accept(Bytes bytes, std::uint8_t* state, std::int32_t* prefix, std::uint32_t next,
-              const Trace& trace) {
+  bool accept(Bytes bytes, std::uint8_t* state, std::int32_t* prefix, std::uint16_t* length,
+              std::uint32_t next, const Trace& trace) {
     const v128_t low = unpack(bytes, shuffle_low_, scale_low_);
     const v128_t high = unpack(bytes, shuffle_high_, scale_high_);
     const v128_t bad =
@@ -310,13 +353,14 @@ class EightCodes {
                      wasm_v128_or(wasm_i32x4_eq(wasm_u32x4_shr(low, 1), clear_pair_),
                                   wasm_i32x4_eq(wasm_u32x4_shr(high, 1), clear_pair_)));
     if (wasm_v128_any_true(bad)) return false;
+    std::uint32_t taken[8];
+    wasm_v128_store(taken, low);
+    wasm_v128_store(taken + 4, high);
     if constexpr (!std::is_same_v<Trace, NoTrace>) {
-      std::uint32_t taken[8];
-      wasm_v128_store(taken, low);
-      wasm_v128_store(taken + 4, high);
       for (const std::uint32_t code : taken)
         trace(code, width_);
     }
+    lengths_.define(taken, length, next);
     // Entry next + i extends code i - 1; entry next the code before the
     // group, the last lane of the group before.
     wasm_v128_store(prefix + next, wasm_i32x4_shuffle(prev_, low, 3, 4, 5, 6));
@@ -330,6 +374,9 @@ class EightCodes {
 
   // The last code accepted.
   std::int32_t prev() const { return wasm_i32x4_extract_lane(prev_, 3); }
+
+  // The pixels of the codes accepted.
+  std::uint64_t pixels() const { return lengths_.pixels; }
 
  private:
   // Four codes: each lane gets the four bytes its code starts in, is
@@ -346,6 +393,7 @@ class EightCodes {
   v128_t clear_pair_;
   v128_t named_low_, named_high_;  // code i may name any entry up to the one it defines
   v128_t prev_;                    // lane 3: the code before the group
+  GroupLengths lengths_;
 };
 
 #endif
@@ -365,6 +413,7 @@ ZOETRIX_VECTOR_CODE void follow_eight_at_a_time(InOrderRun& run, const Trace& tr
   const std::uint8_t* const data = run.data;
   std::uint8_t* const state = run.state;
   std::int32_t* const prefix = run.prefix;
+  std::uint16_t* const length = run.length;
   const std::size_t buffer_end = run.buffer_end;
   const std::uint32_t last_next = run.stable_below - 8;
   std::size_t block_end = run.block_end;
@@ -379,7 +428,7 @@ ZOETRIX_VECTOR_CODE void follow_eight_at_a_time(InOrderRun& run, const Trace& tr
       const std::uint64_t by_bits = (inside - pos - 1) / group_bits + 1;
       const std::uint64_t by_entries = (last_next - next) / 8 + 1;
       const std::uint8_t* const end = p + std::min(by_bits, by_entries) * width;
-      while (p < end && group.accept(EightCodes::bytes_at(p), state, prefix, next, trace)) {
+      while (p < end && group.accept(EightCodes::bytes_at(p), state, prefix, length, next, trace)) {
         p += width;
         next += 8;
       }
@@ -391,13 +440,14 @@ ZOETRIX_VECTOR_CODE void follow_eight_at_a_time(InOrderRun& run, const Trace& tr
         across_into_next(data, pos, group_bits, block_end, buffer_end, 16);
     if (crossed_end == 0 ||
         !group.accept(EightCodes::bytes_across(p, block_end - static_cast<std::size_t>(p - data)),
-                      state, prefix, next, trace))
+                      state, prefix, length, next, trace))
       break;
     next += 8;
     pos += group_bits + 8;
     block_end = crossed_end;
   }
   stand_at(run, pos, block_end, next, group.prev());
+  run.pixels += group.pixels();
 }
 
 #endif  // ZOETRIX_HAVE_VECTOR

@@ -4,7 +4,8 @@
 // order: the code read when entry N is next defines entry N as extending the
 // code before it. So nothing needs searching. A code is taken when it names
 // an entry already defined or the one about to be defined and is neither the
-// clear nor the end code; taking it writes that entry. Between the entries at
+// clear nor the end code; taking it writes that entry, and its length: one
+// pixel more than the code before it stands for. Between the entries at
 // which the width grows, every code has the same width, so a run of codes
 // lies at bit offsets known in advance.
 //
@@ -33,11 +34,13 @@ struct InOrderRun {
   std::size_t buffer_end;  // just past the last byte buffered
   std::uint8_t* state;     // the tracker's table
   std::int32_t* prefix;
+  std::uint16_t* length;
   std::uint32_t next;  // the entry the next code defines
   std::int32_t prev;   // the code before it, which that entry extends
   std::uint32_t width;
   std::uint32_t stable_below;  // entries below this do not change the width
   std::uint32_t clear_code;    // the end code is the one after it
+  std::uint64_t pixels = 0;    // the pixels of the codes followed, added up
 };
 
 // Follows codes for as long as the run allows (see above), crossing from one

@@ -17,6 +17,10 @@
 //  - Elsewhere codes are read a byte at a time, only the bytes each code
 //    needs: the input always stands right after the byte that completed the
 //    last code, and the bits held over are the top bits of that byte.
+//
+// The pixels are counted as a decoder draws them: each entry's length is its
+// prefix's plus one (a root's is one), and each code taken adds the length
+// of the entry it names, once that is defined.
 
 #include "gif/lzw_tracker.h"
 
@@ -120,7 +124,7 @@ struct CodeWidth {
 // Follows one image's codes over the tracker's table.
 class CodeFollower {
  public:
-  CodeFollower(LzwTracker& tracker, int minimum_code_size);
+  CodeFollower(LzwTracker& tracker, int minimum_code_size, std::uint64_t image_pixels);
 
   template <bool Walk, class Trace>
   LzwTracker::Ending run(Reader& in, const Trace& trace);
@@ -131,10 +135,11 @@ class CodeFollower {
   template <class Trace>
   void follow_in_order(Reader& in, const Trace& trace);
   template <class Trace>
-  bool accept_in_order(std::uint32_t code, std::uint32_t read_width, const Trace& trace);
+  bool accept_in_order(std::uint32_t code, std::uint32_t read_width, Reader& in,
+                       const Trace& trace);
   template <bool Walk, class Trace>
   Exit follow_code(std::uint32_t code, std::uint32_t read_width, Reader& in, const Trace& trace);
-  bool accept_first_or_next(std::uint32_t code);
+  bool accept_first_or_next(std::uint32_t code, Reader& in);
   template <bool Walk>
   bool follow_out_of_order(std::uint32_t code, Reader& in);
   template <bool Walk>
@@ -145,6 +150,9 @@ class CodeFollower {
   void reset_table();
   std::uint32_t next_free();
   void note_damage(std::uint32_t code, Reader& in);
+  void draw(std::uint32_t code, Reader& in);
+  std::uint64_t past_last_pixel_in(const InOrderRun& start, const InOrderRun& end,
+                                   std::uint64_t drawn_before) const;
 
   // Defines `entry` as extending `prefix`, safe or not. The one place the
   // width grows: right after the entry it can name last is defined, as a
@@ -152,6 +160,7 @@ class CodeFollower {
   void define(std::uint32_t entry, std::int32_t prefix, std::uint8_t safe) {
     state_[entry] = kDefined | safe;
     prefix_[entry] = prefix;
+    length_[entry] = static_cast<std::uint16_t>(length_[static_cast<std::uint32_t>(prefix)] + 1);
     if (entry == width_.widen_at) width_.widen();
   }
 
@@ -165,6 +174,7 @@ class CodeFollower {
 
   std::uint8_t* const state_;
   std::int32_t* const prefix_;
+  std::uint16_t* const length_;
   const bool eight_at_a_time_;  // unpacks codes in order eight at a time
   const std::uint32_t roots_;
   const std::uint32_t clear_code_;
@@ -177,16 +187,19 @@ class CodeFollower {
   std::int32_t prev_ = 0;
   bool first_ = true;  // the next code is a first code (after a clear)
   bool in_order_ = true;
-  LzwTracker::Ending ending_;
+  const std::uint64_t image_pixels_;
+  LzwTracker::Ending ending_;  // with the pixels drawn so far
 };
 
-CodeFollower::CodeFollower(LzwTracker& tracker, int minimum_code_size)
+CodeFollower::CodeFollower(LzwTracker& tracker, int minimum_code_size, std::uint64_t image_pixels)
     : state_(tracker.table_->state.data()),
       prefix_(tracker.table_->prefix.data()),
+      length_(tracker.table_->length.data()),
       eight_at_a_time_(tracker.eight_at_a_time_),
       roots_(std::uint32_t{1} << minimum_code_size),
       clear_code_(roots_),
-      end_code_(roots_ + 1) {
+      end_code_(roots_ + 1),
+      image_pixels_(image_pixels) {
   reset_table();
 }
 
@@ -202,7 +215,7 @@ LzwTracker::Ending CodeFollower::run(Reader& in, const Trace& trace) {
     }
     const std::uint32_t read_width = width_.current;
     const std::uint32_t code = cursor_.next_code(read_width);
-    if (!Walk && accept_in_order(code, read_width, trace)) continue;
+    if (!Walk && accept_in_order(code, read_width, in, trace)) continue;
     exit = follow_code<Walk>(code, read_width, in, trace);
   }
   using How = LzwTracker::Ending::How;
@@ -225,18 +238,25 @@ void CodeFollower::follow_in_order(Reader& in, const Trace& trace) {
   const std::uint8_t* const at = in.peek();
   const std::size_t start = cursor_.held_count > 0 ? 1 : 0;
   const std::uint8_t* const data = at - start;
-  InOrderRun r{data,
-               8 * start - cursor_.held_count,
-               start + cursor_.left_in_block,
-               start + in.buffered(),
-               state_,
-               prefix_,
-               next_,
-               prev_,
-               width_.current,
-               width_.stable_below,
-               clear_code_};
+  const InOrderRun from{data,
+                        8 * start - cursor_.held_count,
+                        start + cursor_.left_in_block,
+                        start + in.buffered(),
+                        state_,
+                        prefix_,
+                        length_,
+                        next_,
+                        prev_,
+                        width_.current,
+                        width_.stable_below,
+                        clear_code_};
+  InOrderRun r = from;
   follow_in_order_run(r, eight_at_a_time_, trace);
+  const std::uint64_t drawn_before = ending_.pixels;
+  ending_.pixels += r.pixels;
+  if (!ending_.past_last_pixel && ending_.pixels > image_pixels_) {
+    ending_.past_last_pixel = in.offset() - start + past_last_pixel_in(from, r, drawn_before);
+  }
   // Back to whole bytes: a byte partly used is read, and its unused bits held.
   const std::size_t byte = static_cast<std::size_t>(r.pos / 8);
   const std::uint32_t used = static_cast<std::uint32_t>(r.pos % 8);
@@ -254,13 +274,37 @@ void CodeFollower::follow_in_order(Reader& in, const Trace& trace) {
 // code, or the code of the entry about to be defined (a string repeating its
 // first pixel). False for any other code.
 template <class Trace>
-bool CodeFollower::accept_in_order(std::uint32_t code, std::uint32_t read_width,
+bool CodeFollower::accept_in_order(std::uint32_t code, std::uint32_t read_width, Reader& in,
                                    const Trace& trace) {
   if (!in_order_ || first_ || code > next_ || code - clear_code_ < 2) return false;
   trace(code, read_width);
   if (next_ <= kLastEntry) define_in_order(prev_);
   prev_ = static_cast<std::int32_t>(code);
+  draw(code, in);
   return true;
+}
+
+// Where in a run of codes in order (from `start` to `end`) the first pixel
+// past the image's last is drawn, `drawn_before` having been drawn before
+// it: the byte of `start.data` that completes the code that draws it. Each
+// code of the run but the last is the prefix of the entry the next defines.
+std::uint64_t CodeFollower::past_last_pixel_in(const InOrderRun& start, const InOrderRun& end,
+                                               std::uint64_t drawn_before) const {
+  const std::uint32_t codes = end.next - start.next;
+  std::uint64_t drawn = drawn_before;
+  std::uint32_t k = 0;
+  for (;; ++k) {
+    const std::int32_t code = k + 1 < codes ? prefix_[start.next + k + 1] : end.prev;
+    drawn += length_[static_cast<std::uint32_t>(code)];
+    if (drawn > image_pixels_ || k + 1 >= codes) break;
+  }
+  // Its last bit, in the bytes of the run with the sub-blocks' length bytes.
+  std::uint64_t bit = start.pos + std::uint64_t{k + 1} * start.width - 1;
+  for (std::size_t block_end = start.block_end; bit >= 8 * std::uint64_t{block_end};
+       block_end += 1 + std::size_t{start.data[block_end]}) {
+    bit += 8;
+  }
+  return bit / 8;
 }
 
 // Any code, as a decoder takes it: the clear and end codes, a first code,
@@ -273,7 +317,7 @@ CodeFollower::Exit CodeFollower::follow_code(std::uint32_t code, std::uint32_t r
     code = end_code_;
   }
   trace(code, read_width);
-  if (!Walk && in_order_ && accept_first_or_next(code)) return Exit::None;
+  if (!Walk && in_order_ && accept_first_or_next(code, in)) return Exit::None;
   if (code == clear_code_) {
     clear<Walk>();
     return Exit::None;
@@ -289,16 +333,18 @@ CodeFollower::Exit CodeFollower::follow_code(std::uint32_t code, std::uint32_t r
 // the entry about to be defined; anything else but the clear and end codes
 // puts the stream out of order, to be followed entry by entry until the next
 // clear.
-bool CodeFollower::accept_first_or_next(std::uint32_t code) {
+bool CodeFollower::accept_first_or_next(std::uint32_t code, Reader& in) {
   if (code < next_) {
     if (code - clear_code_ < 2) return false;
     first_ = false;
     prev_ = static_cast<std::int32_t>(code);
+    draw(code, in);
     return true;
   }
   if (code == next_ && !first_ && next_ <= kLastEntry) {
     define_in_order(prev_);
     prev_ = static_cast<std::int32_t>(code);
+    draw(code, in);
     return true;
   }
   in_order_ = false;
@@ -325,6 +371,7 @@ bool CodeFollower::follow_out_of_order(std::uint32_t code, Reader& in) {
     short_chain = chain_is_short<Walk>(code);
   }
   prev_ = static_cast<std::int32_t>(code);
+  draw(code, in);
   return short_chain;
 }
 
@@ -350,6 +397,16 @@ std::uint32_t CodeFollower::next_free() {
 void CodeFollower::note_damage(std::uint32_t code, Reader& in) {
   if (ending_.damage) return;
   ending_.damage = LzwTracker::Ending::Damage{in.offset() - 1, code, next_};
+}
+
+// Adds the pixels of the entry `code` names, and notes where a code first
+// draws past the image's last pixel. The input stands right after the byte
+// that completed it.
+void CodeFollower::draw(std::uint32_t code, Reader& in) {
+  ending_.pixels += length_[code];
+  if (!ending_.past_last_pixel && ending_.pixels > image_pixels_) {
+    ending_.past_last_pixel = in.offset() - 1;
+  }
 }
 
 // Walks the chain of prefix links from `code` to a root, unless it is known
@@ -392,6 +449,7 @@ void CodeFollower::reset_table() {
   std::memset(state_, 0, kTableSize);
   std::memset(state_, kDefined | kSafe, roots_);
   std::fill(prefix_, prefix_ + roots_, -1);
+  std::fill(length_, length_ + roots_, std::uint16_t{1});
   width_.start(roots_);
   next_ = clear_code_ + 2;
 }
@@ -399,12 +457,37 @@ void CodeFollower::reset_table() {
 LzwTracker::LzwTracker(Unpacking unpacking)
     : eight_at_a_time_(unpacking == Unpacking::Fastest && eight_at_a_time_available()) {}
 
-LzwTracker::Ending LzwTracker::follow(Reader& in, int minimum_code_size, const Tracing* tracing) {
-  CodeFollower follower(*this, minimum_code_size);
+LzwTracker::Ending LzwTracker::follow(Reader& in, int minimum_code_size, std::uint64_t image_pixels,
+                                      const Tracing* tracing) {
+  CodeFollower follower(*this, minimum_code_size, image_pixels);
   if (tracing == nullptr) return follower.run<false>(in, NoTrace{});
   const CodeRecorder trace{tracing->codes};
   if (tracing->walk_every_chain) return follower.run<true>(in, trace);
   return follower.run<false>(in, trace);
+}
+
+std::vector<Message> pixel_messages(const LzwTracker::Ending& ending, std::uint64_t ended_at,
+                                    unsigned width, unsigned height) {
+  using How = LzwTracker::Ending::How;
+  if (ending.damage || ending.how == How::EndOfInput || ending.how == How::ChainTooLong) return {};
+  const auto fact = [&](MessageKind kind, std::uint64_t at) {
+    Message message{kind};
+    message.number = {static_cast<std::int64_t>(at), static_cast<std::int64_t>(ending.pixels),
+                      width, height};
+    return message;
+  };
+  const bool terminator = ending.how == How::Terminator;
+  if (ending.pixels < std::uint64_t{width} * height) {
+    Message cut = fact(MessageKind::ImageCutShort, ended_at);
+    cut.number[4] = terminator ? 1 : 0;
+    return {cut};
+  }
+  std::vector<Message> messages;
+  if (terminator) messages.emplace_back(MessageKind::DataEndsBeforeEndCode);
+  if (ending.past_last_pixel) {
+    messages.push_back(fact(MessageKind::PixelsPastEnd, *ending.past_last_pixel));
+  }
+  return messages;
 }
 
 }  // namespace zoetrix

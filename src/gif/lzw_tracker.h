@@ -1,9 +1,10 @@
 // The LZW code tracker: follows an image's codes the way a decoder does, to
 // find where they end, but keeps no pixels.
 //
-// It keeps which codes are defined and which code each one extends (for the
-// chain-length check that catches corrupt data), and reads codes at the width
-// a decoder would. The table lives as long as the tracker: every image starts
+// It keeps which codes are defined, which code each one extends (for the
+// chain-length check that catches corrupt data) and how many pixels each
+// stands for (to count the pixels the codes draw), and reads codes at the
+// width a decoder would. The table lives as long as the tracker: every image starts
 // with a clear, and what a clear leaves (the prefix links above the roots)
 // carries over from one image to the next, as it would in a decoder that
 // serves a whole run.
@@ -17,6 +18,7 @@
 #include <span>
 #include <vector>
 
+#include "base/message.h"
 #include "gif/lzw_codes.h"
 #include "io/reader.h"
 
@@ -38,6 +40,9 @@ class LzwTracker {
   // The table as it stands (see Table), for tests that compare trackers.
   std::span<const std::uint8_t> states() const { return table_->state; }
   std::span<const std::int32_t> prefixes() const { return table_->prefix; }
+  std::span<const std::uint16_t> lengths() const {
+    return std::span<const std::uint16_t>(table_->length).first(kTableSize);
+  }
 
   // How following one image's codes ended, and what was wrong with them.
   struct Ending {
@@ -68,6 +73,12 @@ class LzwTracker {
     // With ChainTooLong: the links walked and the last one read.
     std::int32_t chain_count = 0;
     std::int32_t chain_link = 0;
+    // The pixels the codes stand for, every code up to the end counted (a
+    // decoder draws them into the image, leaving out any past its last).
+    std::uint64_t pixels = 0;
+    // When that is more than the image holds: the last byte of the code that
+    // draws the first pixel past its last.
+    std::optional<std::uint64_t> past_last_pixel;
   };
 
   // What a traced run records; with `walk_every_chain` every prefix chain is
@@ -77,11 +88,13 @@ class LzwTracker {
     std::vector<TracedCode>* codes = nullptr;
   };
 
-  // Follows the codes of one image whose minimum code size (0 to 12) has
-  // been read, from `in`, which stands at its first sub-block's length byte.
-  // Returns with `in` right after the byte that completed the end code (or
-  // after a zero length byte that came first, or where the data went wrong).
-  Ending follow(Reader& in, int minimum_code_size, const Tracing* tracing = nullptr);
+  // Follows the codes of one image of `image_pixels` pixels (width x height)
+  // whose minimum code size (0 to 12) has been read, from `in`, which stands
+  // at its first sub-block's length byte. Returns with `in` right after the
+  // byte that completed the end code (or after a zero length byte that came
+  // first, or where the data went wrong).
+  Ending follow(Reader& in, int minimum_code_size, std::uint64_t image_pixels,
+                const Tracing* tracing = nullptr);
 
  private:
   friend class CodeFollower;  // follows one image's codes over this table
@@ -89,11 +102,24 @@ class LzwTracker {
   struct Table {
     std::array<std::uint8_t, kTableSize> state{};
     std::array<std::int32_t, kTableSize> prefix{};  // the code each extends, -1 for a root
+    // The pixels each entry stands for; one more than the table, since the
+    // eight at a time path loads two entries at once.
+    std::array<std::uint16_t, kTableSize + 1> length{};
   };
   // On the heap, away from the stack: where the table lies relative to the
   // stack changes the speed of the hot loop by a third on some machines.
   std::unique_ptr<Table> table_ = std::make_unique<Table>();
   bool eight_at_a_time_;
 };
+
+// What the pixels an image's codes drew say, once they ended as `ending`
+// (the end code, a code above the table taken for it, or the terminator) at
+// byte `ended_at`, in an image of `width` x `height`: too few pixels
+// (ImageCutShort), no end code after the last pixel (DataEndsBeforeEndCode),
+// codes past the last pixel (PixelsPastEnd). Nothing where the codes went
+// wrong first: a decoder stops at a damaged code, and data cut short or
+// corrupt ends the merge.
+std::vector<Message> pixel_messages(const LzwTracker::Ending& ending, std::uint64_t ended_at,
+                                    unsigned width, unsigned height);
 
 }  // namespace zoetrix

@@ -67,21 +67,24 @@ std::string quoted(std::string_view text) {
   return q + "\"";
 }
 
-std::string screen_text(const InputInfo& info) {
-  if (!info.screen) return format("%s:\n", info.name.c_str());
-  const Screen& s = *info.screen;
-  std::string text = format("%s: GIF%.3s, screen %ux%u, %zu frame%s, %llu bytes\n",
-                            info.name.c_str(), s.version.data(), s.size().width, s.size().height,
-                            info.frames.size(), info.frames.size() == 1 ? "" : "s", u(info.size));
+// The lines of the file and its screen.
+std::string start_text(const std::string& name, const std::optional<Screen>& screen) {
+  if (!screen) return format("%s:\n", name.c_str());
+  const Screen& s = *screen;
+  std::string text = format("%s: GIF%.3s, screen %ux%u\n", name.c_str(), s.version.data(),
+                            s.size().width, s.size().height);
   text += s.global_table.entries > 0
               ? format("  global colour table of %d colours", s.global_table.entries)
               : std::string("  no global colour table");
   text += format(", background colour %u", s.descriptor[5]);
   if (s.descriptor[6] != 0) text += format(", aspect ratio byte %u", s.descriptor[6]);
-  text += "\n";
-  if (!info.loop_count) return text + "  no loop count: plays once\n";
-  if (*info.loop_count == 0) return text + "  loop count 0: loops for ever\n";
-  return text + format("  loop count %d\n", *info.loop_count);
+  return text + "\n";
+}
+
+// "loop count 0: loops for ever", "loop count 7".
+std::string loop_text(int loop_count) {
+  return loop_count == 0 ? std::string("loop count 0: loops for ever")
+                         : format("loop count %d", loop_count);
 }
 
 std::string extension_text(const ExtensionInfo& x) {
@@ -94,7 +97,9 @@ std::string extension_text(const ExtensionInfo& x) {
   std::string text = format("  %s extension", extension_name(x.label));
   if (x.label == 0xFF) text += cat({" ", quoted(x.text)});
   if (x.label != 0xFF && x.label != 0x01) text += format(" (label 0x%02X)", x.label);
-  return text + format(" at byte %llu, %llu bytes\n", u(x.offset), u(x.bytes));
+  text += format(" at byte %llu, %llu bytes", u(x.offset), u(x.bytes));
+  if (x.loop_count) text += cat({"; ", loop_text(*x.loop_count)});
+  return text + "\n";
 }
 
 std::string control_text(const FrameInfo& f) {
@@ -110,13 +115,24 @@ std::string control_text(const FrameInfo& f) {
 }
 
 std::string data_text(const FrameInfo& f) {
+  const std::uint64_t area = std::uint64_t{f.width()} * f.height();
   std::string text;
   switch (f.end) {
     case DataEnd::EndCode:
       text = f.complete() ? "complete" : "damaged";
+      if (f.cut_short_at) {
+        text = format("cut short at byte %llu: %llu of %llu pixels", u(*f.cut_short_at),
+                      u(*f.pixels), u(area));
+      }
       break;
     case DataEnd::Terminator:
       text = format("ends before its end code, at byte %llu", u(f.end_at - 1));
+      if (f.cut_short_at) {
+        text = format("cut short at byte %llu, before its end code: %llu of %llu pixels",
+                      u(*f.cut_short_at), u(*f.pixels), u(area));
+      } else if (f.pixels) {
+        text += ", after its last pixel";
+      }
       break;
     case DataEnd::EndOfInput:
       text = format("cut short at byte %llu, the end of the file", u(f.end_at));
@@ -127,6 +143,10 @@ std::string data_text(const FrameInfo& f) {
     case DataEnd::NotRead:
       text = "not read";
       break;
+  }
+  if (f.past_last_pixel_at) {
+    text += format(", %llu pixels past its last from the code ending at byte %llu",
+                   u(*f.pixels - area), u(*f.past_last_pixel_at));
   }
   if (f.after_end_code > 0) {
     text += format(", %llu bytes after its end code from byte %llu", u(f.after_end_code),
@@ -217,9 +237,9 @@ std::string json_array(const std::vector<std::string>& items) {
   return text + "\n      ]";
 }
 
-std::string extensions_json(const InputInfo& info, bool comments) {
+std::string extensions_json(const std::vector<ExtensionInfo>& extensions, bool comments) {
   std::vector<std::string> items;
-  for (const ExtensionInfo& x : info.extensions) {
+  for (const ExtensionInfo& x : extensions) {
     if ((x.label == 0xFE) != comments) continue;
     std::string item = format("        {\"offset\": %llu, \"bytes\": %llu, \"before_frame\": %zu, ",
                               u(x.offset), u(x.bytes), x.before_frame);
@@ -265,15 +285,18 @@ std::string frame_json(const FrameInfo& f, std::size_t index) {
                  f.after_end_code > 0 ? number(f.after_end_code_at).c_str() : "null");
   text += format(
       "\"cut_after_end_code\": %s, \"code_beyond_table_at\": %s, "
-      "\"damaged_code_at\": %s}",
+      "\"damaged_code_at\": %s, ",
       f.cut_after_end_code ? "true" : "false", or_null(f.out_of_range_at, number).c_str(),
       or_null(f.damaged_at, number).c_str());
+  text += format("\"pixels\": %s, \"cut_short_at\": %s, \"past_last_pixel_at\": %s}",
+                 or_null(f.pixels, number).c_str(), or_null(f.cut_short_at, number).c_str(),
+                 or_null(f.past_last_pixel_at, number).c_str());
   return text;
 }
 
-std::string problems_json(const InputInfo& info, Audience audience) {
+std::string problems_json(const std::vector<Message>& problems, Audience audience) {
   std::vector<std::string> items;
-  for (const Message& m : info.problems) {
+  for (const Message& m : problems) {
     std::string words = wording(m, audience);
     words.pop_back();
     items.push_back(
@@ -284,59 +307,134 @@ std::string problems_json(const InputInfo& info, Audience audience) {
   return json_array(items);
 }
 
+// The looping blocks, the one browsers obey (the last) marked.
+std::string loop_blocks_json(const std::vector<ExtensionInfo>& extensions) {
+  std::vector<const ExtensionInfo*> loops;
+  for (const ExtensionInfo& x : extensions) {
+    if (x.loop_count) loops.push_back(&x);
+  }
+  std::vector<std::string> items;
+  for (const ExtensionInfo* x : loops) {
+    items.push_back(format(
+        "        {\"offset\": %llu, \"before_frame\": %zu, \"loop_count\": %d, \"obeyed\": %s}",
+        u(x->offset), x->before_frame, *x->loop_count, x == loops.back() ? "true" : "false"));
+  }
+  return json_array(items);
+}
+
 }  // namespace
 
-std::string info_text(const InputInfo& info, Audience audience) {
-  std::string text = screen_text(info);
-  // Each extension stands before the frame it comes before.
-  auto x = info.extensions.begin();
-  for (std::size_t i = 0; i <= info.frames.size(); ++i) {
-    for (; x != info.extensions.end() && x->before_frame == i; ++x)
-      text += extension_text(*x);
-    if (i < info.frames.size()) text += frame_text(info.frames[i], i);
+void InfoReport::start(const std::string& name, const std::optional<Screen>& screen) {
+  name_ = name;
+  has_screen_ = screen.has_value();
+  if (format_ == Format::Text) {
+    out_.write(start_text(name, screen));
+    return;
   }
-  if (info.after_trailer > 0)
-    text += format("  %llu bytes after the trailer\n", u(info.after_trailer));
-  for (const Message& m : info.problems)
-    text += cat({is_damage(m.kind) ? "  damage: " : "  note: ", wording(m, audience)});
+  const std::string version = or_null(screen, [](const Screen& s) {
+    return json_string(std::string_view(s.version.data(), s.version.size()));
+  });
+  out_.write(cat({"    {\n      \"name\": ", json_string(name), ",\n      \"version\": ", version,
+                  ",\n      \"screen\": ", screen_json(screen), ",\n      \"frames\": ["}));
+}
+
+void InfoReport::extension(const ExtensionInfo& extension) {
+  if (extension.loop_count) {
+    ++loop_blocks_;
+    last_loop_at_ = extension.offset;
+    last_loop_count_ = *extension.loop_count;
+  }
+  if (format_ == Format::Text) {
+    out_.write(extension_text(extension));
+  } else {
+    extensions_.push_back(extension);
+  }
+}
+
+void InfoReport::frame(const FrameInfo& frame, std::size_t index) {
+  if (format_ == Format::Text) {
+    out_.write(frame_text(frame, index));
+  } else {
+    out_.write(frames_ == 0 ? "\n" : ",\n");
+    out_.write(frame_json(frame, index));
+  }
+  ++frames_;
+}
+
+void InfoReport::problem(const Message& problem) {
+  problems_.push_back(problem);
+}
+
+bool InfoReport::damaged() const {
+  return std::any_of(problems_.begin(), problems_.end(),
+                     [](const Message& m) { return is_damage(m.kind); });
+}
+
+void InfoReport::end(const InputEnd& end) {
+  if (format_ == Format::Text) {
+    end_text(end);
+  } else {
+    end_json(end);
+  }
+}
+
+void InfoReport::end_text(const InputEnd& end) {
+  std::string text;
+  if (end.after_trailer > 0)
+    text += format("  %llu bytes after the trailer\n", u(end.after_trailer));
+  if (has_screen_) {
+    text +=
+        format("  %zu frame%s, %llu bytes\n", end.frames, end.frames == 1 ? "" : "s", u(end.size));
+    if (loop_blocks_ == 0) {
+      text += "  no loop count: plays once\n";
+    } else if (loop_blocks_ == 1) {
+      text += cat({"  ", loop_text(last_loop_count_), "\n"});
+    } else {
+      text += format("  %s (the last of %zu loop blocks, at byte %llu, which browsers obey)\n",
+                     loop_text(last_loop_count_).c_str(), loop_blocks_, u(last_loop_at_));
+    }
+  }
+  for (const Message& m : problems_)
+    text += cat({is_damage(m.kind) ? "  damage: " : "  note: ", wording(m, audience_)});
+  out_.write(text);
+}
+
+void InfoReport::end_json(const InputEnd& end) {
+  const std::optional<int> loop_count =
+      loop_blocks_ > 0 ? std::optional<int>(last_loop_count_) : std::nullopt;
+  out_.write(
+      cat({frames_ == 0 ? "]" : "\n      ]",
+           format(",\n      \"size\": %llu,\n      \"damaged\": %s,\n", u(end.size),
+                  damaged() ? "true" : "false"),
+           "      \"loop_count\": ", or_null(loop_count, [](int n) { return format("%d", n); }),
+           ",\n      \"loop_blocks\": ", loop_blocks_json(extensions_),
+           ",\n      \"comments\": ", extensions_json(extensions_, true),
+           ",\n      \"extensions\": ", extensions_json(extensions_, false), ",\n",
+           format("      \"trailer\": %s,\n      \"bytes_after_trailer\": %llu,\n",
+                  end.trailer ? "true" : "false", u(end.after_trailer)),
+           "      \"problems\": ", problems_json(problems_, audience_), "\n    }"}));
+}
+
+std::string info_text(const InputInfo& info, Audience audience) {
+  std::string text;
+  {
+    Writer out(&text);
+    InfoReport report(out, InfoReport::Format::Text, audience);
+    replay(info, report);
+    out.flush();
+  }
   return text;
 }
 
 std::string info_json(const InputInfo& info, Audience audience) {
-  const std::string version = or_null(info.screen, [](const Screen& s) {
-    return json_string(std::string_view(s.version.data(), s.version.size()));
-  });
-  std::vector<std::string> frames;
-  for (std::size_t i = 0; i < info.frames.size(); ++i)
-    frames.push_back(frame_json(info.frames[i], i));
-  return cat({"    {\n      \"name\": ",
-              json_string(info.name),
-              ",\n",
-              format("      \"size\": %llu,\n      \"damaged\": %s,\n", u(info.size),
-                     info.damaged() ? "true" : "false"),
-              "      \"version\": ",
-              version,
-              ",\n",
-              "      \"screen\": ",
-              screen_json(info.screen),
-              ",\n",
-              "      \"loop_count\": ",
-              or_null(info.loop_count, [](int n) { return format("%d", n); }),
-              ",\n",
-              "      \"comments\": ",
-              extensions_json(info, true),
-              ",\n",
-              "      \"extensions\": ",
-              extensions_json(info, false),
-              ",\n",
-              "      \"frames\": ",
-              json_array(frames),
-              ",\n",
-              format("      \"trailer\": %s,\n      \"bytes_after_trailer\": %llu,\n",
-                     info.trailer ? "true" : "false", u(info.after_trailer)),
-              "      \"problems\": ",
-              problems_json(info, audience),
-              "\n    }"});
+  std::string json;
+  {
+    Writer out(&json);
+    InfoReport report(out, InfoReport::Format::Json, audience);
+    replay(info, report);
+    out.flush();
+  }
+  return json;
 }
 
 std::string info_json_document(const InputInfo& info, Audience audience) {

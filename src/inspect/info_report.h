@@ -1,22 +1,60 @@
 // What --info writes about an input: a text for people, or JSON for
-// programs (the schema is in the manual page, docs/zoetrix.1).
+// programs (the schema is in the manual page, docs/zoetrix.1), written as
+// the input is read.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "inspect/inspect.h"
+#include "io/writer.h"
 
 namespace zoetrix {
 
-// The text report of one input: a line for the file, its screen and loop
-// count, its comments and other extensions, a line per frame and one per
-// problem (their words in the terms of `audience`); ends with a line feed.
-std::string info_text(const InputInfo& info, Audience audience = Audience::CommandLine);
+// Writes the report of one input to `out` as the inspection finds it: each
+// frame as it is read, so that what it holds grows only with the input's
+// extension blocks (JSON lists them after the frames) and problems (both
+// list them at the end). The text has a line for the file and its screen, a
+// line per extension and per frame where they stand, the frames and bytes
+// counted, the loop count browsers obey, and a line per problem; it ends
+// with a line feed. The JSON is one object, indented to stand in the "files"
+// array of the document, without a line end after its closing brace.
+class InfoReport final : public InspectionSink {
+ public:
+  enum class Format { Text, Json };
+  // The problems' words are in the terms of `audience`.
+  InfoReport(Writer& out, Format format, Audience audience = Audience::CommandLine)
+      : out_(out), format_(format), audience_(audience) {}
 
-// One input as a JSON object, indented to stand in the "files" array of the
-// document, without a line end after its closing brace.
-std::string info_json(const InputInfo& info, Audience audience = Audience::CommandLine);
+  void start(const std::string& name, const std::optional<Screen>& screen) override;
+  void extension(const ExtensionInfo& extension) override;
+  void frame(const FrameInfo& frame, std::size_t index) override;
+  void problem(const Message& problem) override;
+  void end(const InputEnd& end) override;
+
+  // The problems found, in order.
+  const std::vector<Message>& problems() const { return problems_; }
+  bool damaged() const;
+
+ private:
+  void end_text(const InputEnd& end);
+  void end_json(const InputEnd& end);
+
+  Writer& out_;
+  Format format_;
+  Audience audience_;
+  std::string name_;
+  bool has_screen_ = false;
+  std::size_t frames_ = 0;
+  // The looping blocks: how many, and the last one's offset and count.
+  std::size_t loop_blocks_ = 0;
+  std::uint64_t last_loop_at_ = 0;
+  int last_loop_count_ = 0;
+  std::vector<ExtensionInfo> extensions_;  // JSON only
+  std::vector<Message> problems_;
+};
 
 // The document around the objects: its start, what goes between two
 // objects, and its end (with a line feed).
@@ -24,7 +62,15 @@ inline constexpr std::string_view kJsonStart = "{\n  \"files\": [\n";
 inline constexpr std::string_view kJsonBetween = ",\n";
 inline constexpr std::string_view kJsonEnd = "\n  ]\n}\n";
 
-// The whole document for one input, as --info=json writes it.
+// The text report of an input gathered whole, as --info writes it.
+std::string info_text(const InputInfo& info, Audience audience = Audience::CommandLine);
+
+// The JSON object of an input gathered whole, as it stands in the "files"
+// array of the document.
+std::string info_json(const InputInfo& info, Audience audience = Audience::CommandLine);
+
+// The whole JSON document for one input gathered whole, as --info=json
+// writes it.
 std::string info_json_document(const InputInfo& info, Audience audience = Audience::CommandLine);
 
 }  // namespace zoetrix

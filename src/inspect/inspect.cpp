@@ -28,14 +28,31 @@ std::optional<std::array<std::uint8_t, 3>> colour_of(std::uint8_t index, const I
   return std::array<std::uint8_t, 3>{rgb[0], rgb[1], rgb[2]};
 }
 
-// Follows one input block by block, noting what it holds and what is wrong.
+// Follows one input block by block, telling the sink what it holds and
+// what is wrong.
 class Inspector {
  public:
-  explicit Inspector(Reader& in) : in_(in) { info_.name = std::string(in.name()); }
+  Inspector(Reader& in, InspectionSink& sink) : in_(in), sink_(sink), name_(in.name()) {}
 
-  InputInfo run() {
+  void run() {
+    std::optional<Message> fault;
     try {
-      info_.screen = read_screen(in_, nullptr);
+      screen_ = read_screen(in_, nullptr);
+    } catch (const Stop& stop) {
+      fault = stop.message;
+    }
+    sink_.start(name_, screen_);
+    if (fault) {
+      problem(*fault);
+    } else {
+      read_blocks();
+    }
+    count_the_rest();
+  }
+
+ private:
+  void read_blocks() {
+    try {
       ImageExtensions pending;
       for (Next next = read_between(true, pending); next == Next::Image;
            next = read_between(false, pending)) {
@@ -45,23 +62,12 @@ class Inspector {
     } catch (const Stop& stop) {
       problem(stop.message);
     }
-    // After a read that failed, what was read is all there is.
-    if (in_.error() == 0) {
-      try {
-        count_the_rest();
-      } catch (const Stop& stop) {
-        problem(stop.message);
-      }
-    }
-    info_.size = std::max(info_.size, in_.offset());
-    return std::move(info_);
   }
 
- private:
   void problem(Message message, std::optional<std::size_t> frame = std::nullopt) {
-    message.subject = info_.name;
+    message.subject = name_;
     message.frame = frame;
-    info_.problems.push_back(std::move(message));
+    sink_.problem(message);
   }
 
   void problem(MessageKind kind, std::optional<std::size_t> frame,
@@ -90,7 +96,7 @@ class Inspector {
       if (c == kImageSeparator) return ends(Next::Image);
       if (c < 0) return ends(cut_short(before_first));
       if (c == kTrailer && (!before_first || !in_.fill())) {
-        info_.trailer = true;
+        trailer_ = true;
         if (before_first) problem(MessageKind::HoldsNoImage);
         return ends(Next::Trailer);
       }
@@ -125,49 +131,59 @@ class Inspector {
     const std::optional<Extension> e = read_extension(in_, &body, kKeptText);
     if (!e) return false;
     note_extension(*e, pending);
-    if (!info_.loop_count) info_.loop_count = pending.loop_count;
     if (e->label == kGraphicControlLabel) return true;
-    ExtensionInfo x{at, in_.offset() - at, e->label, {}, info_.frames.size()};
+    ExtensionInfo x{at, in_.offset() - at, e->label, {}, frames_, std::nullopt};
     if (e->label == kCommentLabel) x.text = std::move(body);
     if (e->label == kApplicationLabel) {
       x.text.assign(e->first.begin(),
                     e->first.begin() + std::min<std::size_t>(e->first_length, 11));
+      ImageExtensions alone;
+      note_extension(*e, alone);
+      x.loop_count = alone.loop_count;
     }
-    info_.extensions.push_back(std::move(x));
+    sink_.extension(x);
     return true;
   }
 
   // Reads one image from its descriptor through its data; false when
   // nothing after it can be read.
   bool read_frame(const ImageExtensions& pending) {
-    const std::size_t index = info_.frames.size();
-    FrameInfo& f = info_.frames.emplace_back();
+    const std::size_t index = frames_++;
+    FrameInfo f;
     f.offset = in_.offset() - 1;
     f.control = pending.control;
     f.end = DataEnd::EndOfInput;
+    const bool read = read_descriptor(f, index);
+    if (read) {
+      const std::uint64_t start = in_.offset();
+      read_data(f, index);
+      f.data_bytes = in_.offset() - start;
+    }
+    f.end_at = in_.offset();
+    sink_.frame(f, index);
+    return read && f.end != DataEnd::EndOfInput;
+  }
+
+  // The descriptor and colour table; false when the input ends in them.
+  bool read_descriptor(FrameInfo& f, std::size_t index) {
     Image im;
     try {
       im = read_image(in_);
     } catch (const Stop& stop) {
       problem(stop.message, index);
-      f.end_at = in_.offset();
       return false;
     }
     f.descriptor = im.descriptor;
     f.local_table = im.local_table.entries;
     if (f.control && f.control->transparent) {
-      f.transparent_colour = colour_of(*f.control->transparent, im, *info_.screen);
+      f.transparent_colour = colour_of(*f.control->transparent, im, *screen_);
     }
-    const ScreenSize screen = info_.screen->size();
+    const ScreenSize screen = screen_->size();
     if (im.left() + im.width() > screen.width || im.top() + im.height() > screen.height) {
       problem(MessageKind::FrameOutsideScreen, index,
               {im.width(), im.height(), im.left(), im.top(), screen.width, screen.height});
     }
-    const std::uint64_t start = in_.offset();
-    read_data(f, index);
-    f.data_bytes = in_.offset() - start;
-    f.end_at = in_.offset();
-    return f.end != DataEnd::EndOfInput;
+    return true;
   }
 
   void read_data(FrameInfo& f, std::size_t index) {
@@ -182,12 +198,14 @@ class Inspector {
       f.end = pass_sub_blocks(0, index) ? DataEnd::NotRead : DataEnd::EndOfInput;
       return;
     }
-    const LzwTracker::Ending ending = tracker_.follow(in_, size);
+    const LzwTracker::Ending ending =
+        tracker_.follow(in_, size, std::uint64_t{f.width()} * f.height());
     note_codes(ending, size, f, index);
     using How = LzwTracker::Ending::How;
     switch (ending.how) {
       case How::EndCode:
         f.end = DataEnd::EndCode;
+        note_pixels(ending, f, index);
         f.after_end_code_at = in_.offset();
         f.after_end_code = ending.left_in_block;
         f.cut_after_end_code = !pass_tail(ending.left_in_block, f.after_end_code);
@@ -195,7 +213,7 @@ class Inspector {
         return;
       case How::Terminator:
         f.end = DataEnd::Terminator;
-        problem(MessageKind::DataEndsBeforeEndCode, index, {});
+        note_pixels(ending, f, index);
         return;
       case How::EndOfInput:
         problem(MessageKind::DataCutShort, index, {});
@@ -219,6 +237,17 @@ class Inspector {
               {static_cast<std::int64_t>(damage->offset), damage->code, damage->next_free});
       f.damaged_at = damage->offset;
     }
+  }
+
+  // What the pixels drawn say, as the merge says it; the input stands right
+  // after the byte that ended the codes.
+  void note_pixels(const LzwTracker::Ending& ending, FrameInfo& f, std::size_t index) {
+    for (const Message& m : pixel_messages(ending, in_.offset() - 1, f.width(), f.height())) {
+      if (m.kind == MessageKind::ImageCutShort) f.cut_short_at = m.number[0];
+      if (m.kind == MessageKind::PixelsPastEnd) f.past_last_pixel_at = m.number[0];
+      problem(m, index);
+    }
+    if (!ending.damage) f.pixels = ending.pixels;
   }
 
   // Passes `left` bytes of the current sub-block and the sub-blocks after
@@ -247,22 +276,53 @@ class Inspector {
   // Reads to the input's end, for its size and what follows the trailer.
   void count_the_rest() {
     const std::uint64_t end_of_blocks = in_.offset();
-    constexpr std::size_t kStep = std::size_t{1} << 20;
-    while (in_.skip(kStep) == kStep) {
+    // After a read that failed, what was read is all there is.
+    if (in_.error() == 0) {
+      try {
+        constexpr std::size_t kStep = std::size_t{1} << 20;
+        while (in_.skip(kStep) == kStep) {
+        }
+      } catch (const Stop& stop) {
+        problem(stop.message);
+      }
     }
-    info_.size = in_.offset();
-    if (info_.trailer) info_.after_trailer = info_.size - end_of_blocks;
+    InputEnd end;
+    end.size = in_.offset();
+    end.frames = frames_;
+    end.trailer = trailer_;
+    if (trailer_) end.after_trailer = end.size - end_of_blocks;
+    sink_.end(end);
   }
 
   Reader& in_;
-  InputInfo info_;
+  InspectionSink& sink_;
+  const std::string name_;
+  std::optional<Screen> screen_;
+  std::size_t frames_ = 0;
+  bool trailer_ = false;
   LzwTracker tracker_;
+};
+
+// Gathers what an inspection finds.
+class Gathered final : public InspectionSink {
+ public:
+  void start(const std::string& name, const std::optional<Screen>& screen) override {
+    info.name = name;
+    info.screen = screen;
+  }
+  void extension(const ExtensionInfo& extension) override { info.extensions.push_back(extension); }
+  void frame(const FrameInfo& frame, std::size_t) override { info.frames.push_back(frame); }
+  void problem(const Message& problem) override { info.problems.push_back(problem); }
+  void end(const InputEnd& end) override { info.end = end; }
+
+  InputInfo info;
 };
 
 }  // namespace
 
 bool is_damage(MessageKind kind) {
-  return kind != MessageKind::FrameOutsideScreen;
+  return kind != MessageKind::FrameOutsideScreen && kind != MessageKind::DataEndsBeforeEndCode &&
+         kind != MessageKind::PixelsPastEnd;
 }
 
 bool InputInfo::damaged() const {
@@ -270,8 +330,34 @@ bool InputInfo::damaged() const {
                      [](const Message& m) { return is_damage(m.kind); });
 }
 
+std::optional<int> loop_count_obeyed(const std::vector<ExtensionInfo>& extensions) {
+  const auto last = std::find_if(extensions.rbegin(), extensions.rend(),
+                                 [](const ExtensionInfo& x) { return x.loop_count.has_value(); });
+  return last != extensions.rend() ? last->loop_count : std::nullopt;
+}
+
+void inspect(Reader& in, InspectionSink& sink) {
+  Inspector(in, sink).run();
+}
+
 InputInfo inspect(Reader& in) {
-  return Inspector(in).run();
+  Gathered gathered;
+  inspect(in, gathered);
+  return std::move(gathered.info);
+}
+
+void replay(const InputInfo& info, InspectionSink& sink) {
+  sink.start(info.name, info.screen);
+  // Each extension before the frame it stands before.
+  auto x = info.extensions.begin();
+  for (std::size_t i = 0; i <= info.frames.size(); ++i) {
+    for (; x != info.extensions.end() && x->before_frame == i; ++x)
+      sink.extension(*x);
+    if (i < info.frames.size()) sink.frame(info.frames[i], i);
+  }
+  for (const Message& problem : info.problems)
+    sink.problem(problem);
+  sink.end(info.end);
 }
 
 const char* extension_name(int label) {

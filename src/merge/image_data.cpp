@@ -67,18 +67,20 @@ void warn_of_codes(const LzwTracker::Ending& ending, std::uint32_t clear_code,
 
 }  // namespace
 
-void copy_image_data(Reader& in, Writer& out, LzwTracker& tracker, WarningSink& warnings,
-                     const LzwTracker::Tracing* tracing) {
+void copy_image_data(Reader& in, Writer& out, LzwTracker& tracker, unsigned width, unsigned height,
+                     WarningSink& warnings, const LzwTracker::Tracing* tracing) {
   const int minimum_code_size = read_minimum_code_size(in);
   out.put(minimum_code_size);
 
   // Every byte read from here on goes to the output as it is.
   LzwTracker::Ending ending;
+  std::uint64_t ended_at = 0;
   bool cut = false;
   std::size_t missing = 0;
   in.tee_begin(out);
   try {
-    ending = tracker.follow(in, minimum_code_size, tracing);
+    ending = tracker.follow(in, minimum_code_size, std::uint64_t{width} * height, tracing);
+    ended_at = in.offset() - 1;
     if (ending.how == LzwTracker::Ending::How::EndCode) {
       missing = copy_tail(in, ending.left_in_block, cut);
     }
@@ -90,9 +92,9 @@ void copy_image_data(Reader& in, Writer& out, LzwTracker& tracker, WarningSink& 
 
   warn_of_codes(ending, std::uint32_t{1} << minimum_code_size, warnings);
   stop_on(ending);
-  if (ending.how == LzwTracker::Ending::How::Terminator) {
-    warnings.warn({MessageKind::DataEndsBeforeEndCode});
-  } else if (cut) {
+  for (const Message& message : pixel_messages(ending, ended_at, width, height))
+    warnings.warn(message);
+  if (cut) {
     for (; missing > 0; --missing)
       out.put(0);
     out.put(0);

@@ -107,23 +107,45 @@ std::optional<int> loop_count(const FrameSettings& settings, const ImageExtensio
   return options.loop_count_found ? options.loop_count_found : extensions.loop_count;
 }
 
+// The shortest delay browsers keep: they show 0 and 1 hundredth as 10.
+constexpr int kShortestKeptDelay = 2;
+
 }  // namespace
 
+// A delay played at `speed`: scaled and rounded to whole hundredths (half
+// up), within what a GIF holds; a delay changed by rounding or cut to fit is
+// warned of. A delay that the speed brings below the shortest browsers keep
+// is raised to it, unless the speed is exact.
 int at_speed(int delay, const Speed& speed, WarningSink& warnings) {
   if (!speed.changes_delays()) return delay;
   const std::uint64_t scaled = static_cast<std::uint64_t>(delay) * speed.den;
   const std::uint64_t rounded = (2 * scaled + speed.num) / (2 * speed.num);
-  const auto fact = [&](MessageKind kind, std::uint64_t third) {
+  const auto fact = [&](MessageKind kind, std::int64_t second, std::int64_t third) {
     Message message{kind};
     message.detail = speed.text;
-    message.number = {delay, static_cast<std::int64_t>(rounded), static_cast<std::int64_t>(third)};
+    message.number = {delay, second, third};
     warnings.warn(message);
   };
   if (rounded > 65535) {
-    fact(MessageKind::DelayTooLong, 0);
+    fact(MessageKind::DelayTooLong, static_cast<std::int64_t>(rounded), 0);
     return 65535;
   }
-  if (scaled % speed.num != 0) fact(MessageKind::DelayRounded, scaled * 100 / speed.num);
+  if (delay >= kShortestKeptDelay && rounded < kShortestKeptDelay) {
+    if (speed.exact) {
+      Message small{MessageKind::SmallDelay};
+      small.detail = speed.text;
+      small.number = {static_cast<std::int64_t>(rounded), delay};
+      warnings.warn(small);
+      return static_cast<int>(rounded);
+    }
+    fact(MessageKind::DelayRaised, static_cast<std::int64_t>(scaled * 100 / speed.num),
+         static_cast<std::int64_t>(rounded));
+    return kShortestKeptDelay;
+  }
+  if (scaled % speed.num != 0) {
+    fact(MessageKind::DelayRounded, static_cast<std::int64_t>(rounded),
+         static_cast<std::int64_t>(scaled * 100 / speed.num));
+  }
   return static_cast<int>(rounded);
 }
 
@@ -142,25 +164,41 @@ struct IndexedFrame {
   ImageExtensions extensions;
 };
 
+// The images of an input, and a byte that starts no block after the last,
+// where there is one.
+struct FrameIndex {
+  std::vector<IndexedFrame> frames;
+  std::optional<std::uint64_t> stray_at;
+};
+
 // Every image of the input `in`, which stands after the first image's
 // separator, found by the framing of its blocks as merging every image finds
 // them; damage ends the search (the merge of a frame meets it again).
-std::vector<IndexedFrame> index_frames(Reader& in, const ImageExtensions& first) {
-  std::vector<IndexedFrame> frames;
+FrameIndex index_frames(Reader& in, const ImageExtensions& first) {
+  FrameIndex index;
   ImageExtensions extensions = first;
   try {
     for (;;) {
-      frames.push_back({in.offset(), extensions});
+      index.frames.push_back({in.offset(), extensions});
       read_image(in);
       skip_image_data(in);
       const AfterImage after = skip_to_next_image(in);
+      if (after.next == AfterImage::Next::Stray) index.stray_at = after.stray_at;
       if (after.next != AfterImage::Next::Image) break;
       extensions = after.extensions;
     }
   } catch (const Stop&) {
     // The frames found so far are all there are.
   }
-  return frames;
+  return index;
+}
+
+// Stray bytes after the last image end the frames; what follows is left out.
+void warn_of_stray_end(std::optional<std::uint64_t> stray_at, WarningSink& warnings) {
+  if (!stray_at) return;
+  Message message{MessageKind::StrayBytesEndFrames};
+  message.number[0] = static_cast<std::int64_t>(*stray_at);
+  warnings.warn(message);
 }
 
 void warn_of_stray_bytes(const BeforeFirstImage& before, WarningSink& warnings) {
@@ -177,8 +215,11 @@ void Merger::add_file(Reader& in, const FrameSettings& settings,
                       std::optional<std::size_t> source) {
   if (!output_.header_written) header_source_ = source;
   InputWarnings warnings(warnings_, std::string(in.name()), options_.all_frames);
+  last_played_.reset();
   try {
-    add_images(in, settings, warnings);
+    const std::size_t last = add_images(in, settings, warnings);
+    // A frame picked next from the same file may follow the last one.
+    if (source) last_played_ = Played{*source, last};
   } catch (Stop& stop) {
     warnings.name(stop.message);
     warnings.flush();
@@ -197,10 +238,9 @@ Screen Merger::start_input(Reader& in, bool first_file) {
   return screen;
 }
 
-void Merger::add_images(Reader& in, const FrameSettings& settings, InputWarnings& warnings) {
+std::size_t Merger::add_images(Reader& in, const FrameSettings& settings, InputWarnings& warnings) {
   const bool first_file = !output_.header_written;
   const Screen screen = start_input(in, first_file);
-  last_played_.reset();
   const BeforeFirstImage before = skip_to_image(in);
   warn_of_stray_bytes(before, warnings);
   ImageExtensions extensions = before.extensions;
@@ -212,14 +252,10 @@ void Merger::add_images(Reader& in, const FrameSettings& settings, InputWarnings
     const AfterImage after = skip_to_next_image(in);
     if (!options_.all_frames) {
       if (after.next == AfterImage::Next::Image) warnings.warn({MessageKind::MoreThanOneImage});
-      return;
+      return frame;
     }
-    if (after.next == AfterImage::Next::Stray) {
-      Message message{MessageKind::StrayBytesEndFrames};
-      message.number[0] = static_cast<std::int64_t>(after.stray_at);
-      warnings.warn(message);
-    }
-    if (after.next != AfterImage::Next::Image) return;
+    if (after.next == AfterImage::Next::Stray) warn_of_stray_end(after.stray_at, warnings);
+    if (after.next != AfterImage::Next::Image) return frame;
     extensions = after.extensions;
   }
 }
@@ -233,7 +269,11 @@ std::optional<FrameControl> Merger::add_frame(Reader& in, const Screen& screen, 
   std::optional<FrameControl> control = frame_control(
       settings, extensions, own_control, table_drawn_with(image, screen, output_), warnings);
   if (control) {
-    control->delay = at_speed(control->delay, options_.speed, warnings);
+    const int given = control->delay;
+    control->delay = at_speed(given, options_.speed, warnings);
+    // The delay is the options' when the frame does not keep its own.
+    const bool set_by_options = !own_control || settings.delay_given;
+    if (set_by_options && given < kShortestKeptDelay) warn_if_small(control->delay, warnings);
     write_graphic_control(out_, *control);
   }
   if (first_frame) {
@@ -242,7 +282,7 @@ std::optional<FrameControl> Merger::add_frame(Reader& in, const Screen& screen, 
     }
   }
   write_image_header(out_, image, screen, header_file, output_, options_.share_palette);
-  copy_image_data(in, out_, tracker_, warnings);
+  copy_image_data(in, out_, tracker_, image.width(), image.height(), warnings);
   return control;
 }
 
@@ -274,7 +314,9 @@ void Merger::add_picked(std::string_view gif, std::string_view name,
       header_source_ == from.source && same_table(screen.global_table, output_.global_table);
   const BeforeFirstImage before = skip_to_image(in);
   warn_of_stray_bytes(before, warnings);
-  const std::vector<IndexedFrame> index = index_frames(in, before.extensions);
+  const FrameIndex found = index_frames(in, before.extensions);
+  const std::vector<IndexedFrame>& index = found.frames;
+  warn_of_stray_end(found.stray_at, warnings);
   for (std::size_t k = 0; k < frames.size(); ++k) {
     const std::size_t frame = frames[k];
     if (frame >= index.size()) {
@@ -318,29 +360,43 @@ void warn_if_drawn_over_another(const Image& image, const std::optional<FrameCon
   warnings.warn(message);
 }
 
+// A delay below the shortest browsers keep, as the options set it, is told
+// of once for each such delay in a row.
+void Merger::warn_if_small(int delay, WarningSink& warnings) {
+  if (delay < 0 || delay >= kShortestKeptDelay || small_delay_told_ == delay) return;
+  small_delay_told_ = delay;
+  Message message{MessageKind::SmallDelay};
+  message.number[0] = delay;
+  warnings.warn(message);
+}
+
 void Merger::finish() {
   out_.put(kTrailer);
 }
 
-LookAhead look_ahead(Reader& in, bool all_frames, ScreenSize so_far, bool loop_count_only) {
-  LookAhead seen{so_far, std::nullopt, 0, std::nullopt};
-  // Whether the look has found all it was asked for.
+LookAhead look_ahead(Reader& in, bool all_frames, ScreenSize so_far, bool find_loop, bool extents) {
+  LookAhead seen{so_far, std::nullopt, {}, 0, std::nullopt};
+  // Browsers obey the last loop block of a file.
   const auto take_loop = [&](const ImageExtensions& extensions) {
-    if (all_frames && !seen.loop_count) seen.loop_count = extensions.loop_count;
-    return loop_count_only && seen.loop_count;
+    if ((all_frames || find_loop) && extensions.loop_count) seen.loop_count = extensions.loop_count;
   };
   try {
     read_screen(in, nullptr);
-    if (take_loop(skip_to_image(in).extensions)) return seen;
+    take_loop(skip_to_image(in).extensions);
     for (;;) {
       ++seen.images;
       const Image image = read_image(in);
-      seen.fit.width = std::min(std::max(seen.fit.width, image.left() + image.width()), 65535U);
-      seen.fit.height = std::min(std::max(seen.fit.height, image.top() + image.height()), 65535U);
-      if (!all_frames) break;
+      if (all_frames || seen.images == 1) {
+        const ScreenSize reach{std::min(image.left() + image.width(), 65535U),
+                               std::min(image.top() + image.height(), 65535U)};
+        seen.fit.width = std::max(seen.fit.width, reach.width);
+        seen.fit.height = std::max(seen.fit.height, reach.height);
+        if (all_frames && extents) seen.extents.push_back(reach);
+      }
+      if (!all_frames && !find_loop) break;
       skip_image_data(in);
       const AfterImage after = skip_to_next_image(in);
-      if (take_loop(after.extensions)) return seen;
+      take_loop(after.extensions);
       if (after.next != AfterImage::Next::Image) break;
     }
   } catch (const Stop& stop) {
@@ -348,7 +404,18 @@ LookAhead look_ahead(Reader& in, bool all_frames, ScreenSize so_far, bool loop_c
     // Read as far as it could be; the merge reports the damage.
     seen.fault = stop.message;
   }
+  if (!all_frames) seen.images = std::min<std::size_t>(seen.images, 1);
   return seen;
+}
+
+ScreenSize fit_of(ScreenSize so_far, const std::vector<ScreenSize>& extents,
+                  const std::vector<std::size_t>& frames) {
+  for (const std::size_t frame : frames) {
+    if (frame >= extents.size()) continue;
+    so_far.width = std::max(so_far.width, extents[frame].width);
+    so_far.height = std::max(so_far.height, extents[frame].height);
+  }
+  return so_far;
 }
 
 }  // namespace zoetrix

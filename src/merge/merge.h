@@ -27,11 +27,14 @@
 namespace zoetrix {
 
 // How fast the animation plays, as a fraction: every delay becomes
-// delay * den / num hundredths of a second, rounded to whole hundredths.
+// delay * den / num hundredths of a second, rounded to whole hundredths. A
+// delay of 2 or more that would become 0 or 1, which browsers show as 10,
+// becomes 2 unless `exact`.
 struct Speed {
   std::uint32_t num = 1;
   std::uint32_t den = 1;
   std::string text;  // as it was given, for messages; empty when none was
+  bool exact = false;
 
   bool changes_delays() const { return num != den; }
 };
@@ -45,10 +48,10 @@ struct MergeOptions {
   std::optional<ScreenSize> screen;
   // A frame's colour table that equals the output's global one is left out.
   bool share_palette = false;
-  // Merging every image with no loop count given: the first loop count in
-  // the inputs, wherever it stands, when it was looked for before the merge
-  // began (see look_ahead). Else the first input's own, before its first
-  // image, is taken.
+  // Merging every image with no loop count given: the loop count browsers
+  // obey in the first input that has one (its last loop block), when it was
+  // looked for before the merge began (see look_ahead). Else the first
+  // input's own, before its first image, is taken.
   std::optional<int> loop_count_found;
   // Every delay written is scaled by this.
   Speed speed;
@@ -102,7 +105,7 @@ class Merger {
 
  private:
   Screen start_input(Reader& in, bool first_file);
-  void add_images(Reader& in, const FrameSettings& settings, InputWarnings& warnings);
+  std::size_t add_images(Reader& in, const FrameSettings& settings, InputWarnings& warnings);
   void add_picked(std::string_view gif, std::string_view name, std::span<const std::size_t> frames,
                   const FrameSettings& settings, const PickedFrom& from, InputWarnings& warnings);
   std::optional<FrameControl> add_frame(Reader& in, const Screen& screen, const Image& image,
@@ -112,6 +115,7 @@ class Merger {
                                         InputWarnings& warnings);
   void warn_if_moved(const Image& image, const std::optional<FrameControl>& control,
                      std::size_t frame, const PickedFrom& from, WarningSink& warnings) const;
+  void warn_if_small(int delay, WarningSink& warnings);
 
   // The frame merged last by add_frames: its source and its place there.
   struct Played {
@@ -127,6 +131,8 @@ class Merger {
   std::optional<Played> last_played_;
   // The source of the input that gave the header, when it is known.
   std::optional<std::size_t> header_source_;
+  // The last delay below 2 that options set and a warning told of.
+  std::optional<int> small_delay_told_;
 };
 
 // Pieces of one frame's merge that rewriting a file into itself shares.
@@ -152,9 +158,12 @@ struct LookAhead {
   // image's, or every image's with all_frames), widened to take in what it
   // was given.
   ScreenSize fit;
-  // The first loop count it holds, wherever it stands (looked for only with
-  // all_frames).
+  // The loop count browsers obey in it: its last loop block's (looked for
+  // only with all_frames or find_loop).
   std::optional<int> loop_count;
+  // Where each image reaches on the screen, its right and bottom edges
+  // (every image, when asked for with all_frames).
+  std::vector<ScreenSize> extents;
   // The images found: each image separator reached counts, also when what
   // follows it is damaged (every image with all_frames, else at most one).
   std::size_t images = 0;
@@ -164,9 +173,17 @@ struct LookAhead {
 };
 
 // Looks ahead into the input `in`; `so_far` is the screen that fits the
-// inputs before it. A damaged input is read as far as it can be, and its
-// damage is left for the merge to report; a read that fails ends the run.
-// With `loop_count_only`, the look ends at the first loop count.
-LookAhead look_ahead(Reader& in, bool all_frames, ScreenSize so_far, bool loop_count_only = false);
+// inputs before it. With `find_loop`, every block is read for the loop
+// count, also when only the first image is merged; with `extents`, where
+// each image reaches is kept. A damaged input is read as far as it can be,
+// and its damage is left for the merge to report; a read that fails ends
+// the run.
+LookAhead look_ahead(Reader& in, bool all_frames, ScreenSize so_far, bool find_loop = false,
+                     bool extents = false);
+
+// The screen `so_far` widened to take in the images `frames` of a look
+// ahead's `extents`.
+ScreenSize fit_of(ScreenSize so_far, const std::vector<ScreenSize>& extents,
+                  const std::vector<std::size_t>& frames);
 
 }  // namespace zoetrix

@@ -305,7 +305,7 @@ void Rewriter::frame(Reader& in) {
   if (replaces_loops() && !loop_written_) write_loop_block(out_, settings_.loop_count);
   loop_written_ = true;
   write_image_start(out_, image, screen_.global_table, options_.share_palette);
-  copy_image_data(in, out_, tracker_, warnings_);
+  copy_image_data(in, out_, tracker_, image.width(), image.height(), warnings_);
   if (keep_frames_) frames_.push_back({offset, control});
   control_.reset();
   ++next_frame_;
@@ -325,7 +325,7 @@ void Rewriter::play_back(std::string_view gif, std::string_view name) {
       const std::optional<FrameControl>& control = frames_[k].control;
       if (control) write_graphic_control(out_, *control);
       write_image_start(out_, image, screen_.global_table, options_.share_palette);
-      copy_image_data(at, out_, tracker_, said_before);
+      copy_image_data(at, out_, tracker_, image.width(), image.height(), said_before);
       warn_if_drawn_over_another(image, control, k, output_.screen, warnings_);
     }
   }

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -181,9 +182,10 @@ void collect(Plumbing& p, Clock::time_point deadline, RunResult& r) {
 void finish(pid_t pid, Clock::time_point deadline, RunResult& r) {
   int wstatus = 0;
   pid_t ended = 0;
+  rusage usage{};
   auto pause = std::chrono::microseconds(50);
   while (!r.timed_out) {
-    ended = waitpid(pid, &wstatus, WNOHANG);
+    ended = wait4(pid, &wstatus, WNOHANG, &usage);
     if (ended != 0) break;
     if (Clock::now() >= deadline) {
       r.timed_out = true;
@@ -197,6 +199,7 @@ void finish(pid_t pid, Clock::time_point deadline, RunResult& r) {
     ended = waitpid(pid, &wstatus, 0);
   }
   if (ended != pid) return;
+  r.peak_memory_kib = usage.ru_maxrss;
   if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
   if (WIFSIGNALED(wstatus)) r.signal = WTERMSIG(wstatus);
 }

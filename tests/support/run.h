@@ -46,6 +46,7 @@ struct RunResult {
   int status = -1;  // exit status, or -1 if the child did not exit normally
   int signal = 0;   // the signal that ended the child, if any
   bool timed_out = false;
+  long peak_memory_kib = 0;  // the child's peak resident memory, in KiB
 };
 
 // Runs `program` with `args`; a child still running at the timeout is

@@ -27,11 +27,12 @@ struct Tracked {
 using Unpacking = zoetrix::LzwTracker::Unpacking;
 
 // Copies the image data at the start of `input` (its minimum code size byte
-// first). With `walk` every prefix chain is walked. A `shared` tracker keeps
+// first), of an image of `pixels` pixels (as that many by 1). With `walk`
+// every prefix chain is walked. A `shared` tracker keeps
 // its table from one call to the next; otherwise one is made with
 // `unpacking`. Without `traced` the codes are not recorded, and the copier
 // runs just as the program runs it.
-inline Tracked track(const std::string& input, bool walk = false,
+inline Tracked track(const std::string& input, std::uint64_t pixels, bool walk = false,
                      zoetrix::LzwTracker* shared = nullptr,
                      Unpacking unpacking = Unpacking::Fastest, bool traced = true) {
   Tracked t;
@@ -42,7 +43,8 @@ inline Tracked track(const std::string& input, bool walk = false,
   zoetrix::Reader in(input, "in.gif");
   const zoetrix::LzwTracker::Tracing tracing{walk, &t.codes};
   try {
-    zoetrix::copy_image_data(in, out, tracker, warnings, traced || walk ? &tracing : nullptr);
+    zoetrix::copy_image_data(in, out, tracker, static_cast<unsigned>(pixels), 1, warnings,
+                             traced || walk ? &tracing : nullptr);
   } catch (const zoetrix::Stop& s) {
     t.stop = s;
   }
