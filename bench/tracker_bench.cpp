@@ -27,7 +27,7 @@
 #include "fixtures/gif_fixture.h"
 #include "io/reader.h"
 #include "io/writer.h"
-#include "merge/image_data.h"
+#include "gif/image_data.h"
 #include "merge/merge.h"
 
 namespace {

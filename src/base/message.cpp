@@ -45,6 +45,11 @@ std::string input_error(const Message& m) {
                     m.detail.c_str(), s, n(m, 0), n(m, 0) == 1 ? "" : "s",
                     n(m, 0) == 1 ? "#0 (or #-1)"
                                  : format("#0 to #%lld (#-1 is the last)", n(m, 0) - 1).c_str());
+    case Kind::TooLargeToUnoptimize:
+      return format(
+          "%s: its %s of %lldx%lld pixels is too large to unoptimize (-U composes at most %lld "
+          "pixels); leave out -U for this file",
+          named(m).c_str(), n(m, 3) != 0 ? "screen" : "frame", n(m, 0), n(m, 1), n(m, 2));
     default:
       return {};
   }
@@ -190,6 +195,12 @@ std::string frame_warning(const Message& m) {
           "Delay of %s at --speed=%s: %lld hundredths of a second become %lld, more than a GIF "
           "holds; 65535 written",
           s, m.detail.c_str(), n(m, 0), n(m, 1));
+    case Kind::TooManyColoursToUnoptimize:
+      return format(
+          "What shows at %s needs more than 256 colours, more than one image holds; -U keeps "
+          "that frame as it was drawn, over the frame before it, so picked or reordered it may "
+          "show other pixels around it",
+          s);
     default:
       return {};
   }
@@ -247,12 +258,12 @@ std::string run_warning(const Message& m) {
 }  // namespace
 
 bool is_error(MessageKind kind) {
-  return kind <= Kind::CannotRewrite;
+  return kind <= Kind::TooLargeToUnoptimize;
 }
 
 bool is_about_input(MessageKind kind) {
   return kind <= Kind::ChainTooLong || kind == Kind::SelectionOutOfRange ||
-         kind == Kind::BadSelection ||
+         kind == Kind::BadSelection || kind == Kind::TooLargeToUnoptimize ||
          (kind >= Kind::TransparentWithoutTable && kind <= Kind::EndsWithoutTrailer);
 }
 
@@ -296,6 +307,7 @@ const char* kind_name(MessageKind kind) {
       "batch-refuses",
       "info-refuses",
       "cannot-rewrite",
+      "too-large-to-unoptimize",
       "transparent-without-table",
       "transparent-inexact",
       "code-out-of-range",
@@ -309,6 +321,7 @@ const char* kind_name(MessageKind kind) {
       "reordered-frame-depends",
       "delay-rounded",
       "delay-too-long",
+      "too-many-colours-to-unoptimize",
       "ends-without-trailer",
       "loop-after-first-file",
       "option-after-last-file",

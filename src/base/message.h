@@ -44,6 +44,8 @@ enum class MessageKind {
   BatchRefuses,            // subject: the argument; detail: why it cannot go with -b
   InfoRefuses,             // subject: the argument
   CannotRewrite,           // subject: the input -b rewrites; detail: why not
+  TooLargeToUnoptimize,    // subject: the input; number: width, height, the most pixels, 1 for
+                           // the screen (0 for a frame)
   // Warnings: the run goes on.
   TransparentWithoutTable,  // no colour table to match the transparent colour in
   TransparentInexact,       // number[0]: index; number[1..3]: its red, green, blue
@@ -59,12 +61,13 @@ enum class MessageKind {
                             // colour (or both); number[1]: the frame it was made to follow
   DelayRounded,             // detail: the speed; number[0]: delay, [1]: written, [2]: exact * 100
   DelayTooLong,             // detail: the speed; number[0]: delay, [1]: what it would be
-  EndsWithoutTrailer,       // number[0]: the input's size
-  LoopAfterFirstFile,       // subject: the option
-  OptionAfterLastFile,      // subject: the option
-  LeavingOutOutput,         // subject: the input that is standard output
-  WrittenInPlace,           // subject: the output; detail: why no temporary file
-  LeftAsItWas,              // subject: an input -b could not rewrite
+  TooManyColoursToUnoptimize,  // what shows at the frame needs more colours than one image has
+  EndsWithoutTrailer,          // number[0]: the input's size
+  LoopAfterFirstFile,          // subject: the option
+  OptionAfterLastFile,         // subject: the option
+  LeavingOutOutput,            // subject: the input that is standard output
+  WrittenInPlace,              // subject: the output; detail: why no temporary file
+  LeftAsItWas,                 // subject: an input -b could not rewrite
 };
 
 // The last kind there is, for tables of every kind.

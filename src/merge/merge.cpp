@@ -9,7 +9,7 @@
 #include "base/input_warnings.h"
 #include "base/stop.h"
 #include "gif/control_blocks.h"
-#include "merge/image_data.h"
+#include "gif/image_data.h"
 
 namespace zoetrix {
 namespace {

@@ -9,7 +9,7 @@
 #include "gif/lzw_tracker.h"
 #include "io/reader.h"
 #include "io/writer.h"
-#include "merge/image_data.h"
+#include "gif/image_data.h"
 #include "support/messages.h"
 
 namespace fixture {

@@ -1,0 +1,292 @@
+#include "engine/recompose.h"
+
+#include <cstring>
+#include <utility>
+
+#include "base/stop.h"
+#include "gif/control_blocks.h"
+
+namespace zoetrix {
+namespace {
+
+constexpr std::uint8_t kInterlaceFlag = 0x40;
+constexpr std::uint8_t kSortFlag = 0x20;
+constexpr int kControlBlockBytes = 8;
+
+std::size_t pixels_of(std::size_t width, std::size_t height) {
+  return width * height;
+}
+
+bool too_large(const Screen& screen, const RecomposeOptions& options) {
+  const ScreenSize size = screen.size();
+  return pixels_of(size.width, size.height) > options.max_pixels;
+}
+
+// The screen is composed unless it has no pixels, or too many to be held.
+bool composes(const Screen& screen, const RecomposeOptions& options) {
+  const ScreenSize size = screen.size();
+  if (size.width == 0 || size.height == 0) return false;
+  if (!too_large(screen, options)) return true;
+  if (options.goal == Recomposition::Optimize) return false;
+  Message message{MessageKind::TooLargeToUnoptimize};
+  message.number = {size.width, size.height, static_cast<std::int64_t>(options.max_pixels), 1};
+  stop_run(std::move(message));
+}
+
+bool same_table(const ColourTable& a, const ColourTable& b) {
+  return a.entries == b.entries && std::memcmp(a.rgb.data(), b.rgb.data(), a.bytes()) == 0;
+}
+
+int delay_of(const SourceFrame& frame) {
+  return frame.control ? frame.control->delay : 0;
+}
+
+int disposal_value(Disposal disposal) {
+  switch (disposal) {
+    case Disposal::Keep:
+      return 1;
+    case Disposal::Clear:
+      return 2;
+    case Disposal::Restore:
+      return 3;
+  }
+  return 1;
+}
+
+// Browsers show a delay of 0 or 1 hundredths as 10: two delays are added
+// only where every viewer shows their sum as they showed the two.
+bool delays_add_up(int held, int next) {
+  return held >= 2 && next >= 2 && held + next <= 65535;
+}
+
+}  // namespace
+
+Recomposer::Recomposer(Writer& out, const Screen& screen, const RecomposeOptions& options,
+                       WarningSink& warnings)
+    : out_(out),
+      warnings_(warnings),
+      options_(options),
+      global_(screen.global_table),
+      global_palette_(palette_of(screen.global_table)),
+      pass_through_(!composes(screen, options)),
+      display_(pass_through_ ? 0 : static_cast<int>(screen.size().width),
+               pass_through_ ? 0 : static_cast<int>(screen.size().height)),
+      shown_(display_.shown().width(), display_.shown().height()),
+      under_(shown_.width(), shown_.height()),
+      base_(shown_.width(), shown_.height()),
+      check_(shown_.width(), shown_.height()) {}
+
+void Recomposer::pass(std::span<const std::uint8_t> block) {
+  if (held_) {
+    between_.append(reinterpret_cast<const char*>(block.data()), block.size());
+  } else {
+    out_.write(block.data(), block.size());
+  }
+}
+
+void Recomposer::add(const SourceFrame& frame) {
+  if (pass_through_) {
+    write_through(frame);
+    return;
+  }
+  const FramePixels pixels = decode(frame);
+  const bool optimize = options_.goal == Recomposition::Optimize;
+  std::optional<Pixel> undecoded;
+  if (optimize && pixels.decoded < pixels.rect.area()) undecoded = unknown_pixel(++damage_marks_);
+  const int disposal = frame.control ? frame.control->disposal : 0;
+  const Rect changed = display_.show(pixels, disposal_of(disposal), undecoded);
+  if (optimize && !undecoded && held_ && display_.shown().same(shown_, changed) &&
+      fold_into_held(frame)) {
+    return;
+  }
+  choose_and_write(frame, pixels, changed, undecoded);
+}
+
+FramePixels Recomposer::decode(const SourceFrame& frame) {
+  const Image& image = frame.image;
+  FramePixels pixels;
+  pixels.rect = {static_cast<int>(image.left()), static_cast<int>(image.top()),
+                 static_cast<int>(image.width()), static_cast<int>(image.height())};
+  pixels.interlaced = (image.descriptor[8] & kInterlaceFlag) != 0;
+  local_palette_ = palette_of(image.local_table);
+  pixels.palette = image.local_table.entries > 0 ? &local_palette_ : &global_palette_;
+  if (frame.control) pixels.transparent = frame.control->transparent;
+  const std::size_t area = pixels.rect.area();
+  if (area > options_.max_pixels) {
+    if (options_.goal == Recomposition::Unoptimize) {
+      Message message{MessageKind::TooLargeToUnoptimize};
+      message.number = {image.width(), image.height(),
+                        static_cast<std::int64_t>(options_.max_pixels), 0};
+      stop_run(std::move(message));
+    }
+    return pixels;  // not decoded: what it draws is unknown
+  }
+  indices_.resize(area);
+  pixels.decoded = decoder_.decode_image_data(frame.data, indices_).pixels;
+  pixels.indices = indices_;
+  return pixels;
+}
+
+bool Recomposer::fold_into_held(const SourceFrame& frame) {
+  const int next = delay_of(frame);
+  if (!delays_add_up(held_->delay, next)) return false;
+  held_->delay += next;
+  return true;
+}
+
+void Recomposer::choose_and_write(const SourceFrame& frame, const FramePixels& pixels, Rect changed,
+                                  std::optional<Pixel> undecoded) {
+  std::optional<Option> best = best_option(frame, pixels, changed, undecoded);
+  if (!best && undecoded && pixels.rect.area() <= options_.max_pixels) {
+    // A damaged image that cannot be drawn over what the images before it
+    // leave: drawn as browsers show it, with what its data reached.
+    display_.redraw(pixels, std::nullopt);
+    best = best_option(frame, pixels, changed, std::nullopt);
+  }
+  if (!best) {
+    // Nothing shows it exactly: the source image, over what is there.
+    best = Option{Disposal::Keep, source_image(frame, pixels), std::nullopt, 0};
+  }
+  finish_option(*best, changed);
+  commit(std::move(*best), changed);
+}
+
+Rect Recomposer::region_for(Disposal disposal, Rect changed) const {
+  if (options_.goal == Recomposition::Unoptimize) return shown_.whole();
+  if (!held_ || disposal == Disposal::Keep) return changed;
+  return unite(changed, held_->rect);
+}
+
+void Recomposer::prepare_base(Disposal disposal, Rect region) {
+  if (held_ && disposal == Disposal::Restore) {
+    base_.copy(under_, region);
+    return;
+  }
+  base_.copy(shown_, region);
+  if (held_ && disposal == Disposal::Clear) base_.fill(held_->rect, kTransparent);
+}
+
+bool Recomposer::source_fits(const FramePixels& pixels, Rect region,
+                             std::optional<Pixel> undecoded) {
+  check_.copy(base_, region);
+  draw(check_, pixels, undecoded);
+  return check_.same(display_.shown(), region);
+}
+
+Recomposer::OutputFrame Recomposer::source_image(const SourceFrame& frame,
+                                                 const FramePixels& pixels) const {
+  OutputFrame out;
+  std::array<std::uint8_t, 9> descriptor = frame.image.descriptor;
+  const ColourTable& local = frame.image.local_table;
+  const bool keep_table = local.entries > 0 && !same_table(local, global_);
+  if (!keep_table)
+    descriptor[8] &= static_cast<std::uint8_t>(~(kColourTableFlag | kSortFlag | kSizeFieldMask));
+  out.image.push_back(static_cast<char>(kImageSeparator));
+  out.image.append(reinterpret_cast<const char*>(descriptor.data()), descriptor.size());
+  if (keep_table) out.image.append(reinterpret_cast<const char*>(local.rgb.data()), local.bytes());
+  out.image.append(reinterpret_cast<const char*>(frame.data.data()), frame.data.size());
+  out.rect = clip(pixels.rect, shown_.width(), shown_.height());
+  out.delay = delay_of(frame);
+  out.transparent = pixels.transparent;
+  out.input_disposal = frame.control ? frame.control->disposal : 0;
+  return out;
+}
+
+std::optional<Recomposer::Option> Recomposer::best_option(const SourceFrame& frame,
+                                                          const FramePixels& pixels, Rect changed,
+                                                          std::optional<Pixel> undecoded) {
+  const bool unoptimize = options_.goal == Recomposition::Unoptimize;
+  static constexpr Disposal kOptimizeOrder[] = {Disposal::Keep, Disposal::Clear, Disposal::Restore};
+  static constexpr Disposal kUnoptimizeOrder[] = {Disposal::Clear, Disposal::Keep,
+                                                  Disposal::Restore};
+  const std::span<const Disposal> tries =
+      !held_ ? std::span<const Disposal>(kOptimizeOrder, 1)
+             : std::span<const Disposal>(unoptimize ? kUnoptimizeOrder : kOptimizeOrder);
+  const bool held_has_control = held_ && (held_->delay != 0 || held_->transparent);
+  std::optional<Option> best;
+  std::optional<Option> source;
+  const auto consider = [&](Option option) {
+    const bool has_control = option.frame.delay != 0 || option.frame.transparent;
+    option.cost = option.frame.image.size() + (has_control ? kControlBlockBytes : 0) +
+                  (option.disposal != Disposal::Keep && !held_has_control ? kControlBlockBytes : 0);
+    if (!best || option.cost < best->cost) best = std::move(option);
+  };
+  for (const Disposal disposal : tries) {
+    const Rect region = region_for(disposal, changed);
+    prepare_base(disposal, region);
+    FrameGoal goal{&display_.shown(), &base_, region, unoptimize, &global_, LzwEffort::Greedy};
+    if (unoptimize) goal.effort = options_.effort;
+    if (const std::optional<MadeFrame> made = make_frame(goal, scratch_)) {
+      OutputFrame out{made->image, made->rect, delay_of(frame), made->transparent,
+                      frame.control ? frame.control->disposal : 0};
+      Option option{disposal, std::move(out), made->choice, 0};
+      if (unoptimize) return option;
+      consider(std::move(option));
+    }
+    if (source_fits(pixels, region, undecoded)) {
+      Option option{disposal, source_image(frame, pixels), std::nullopt, 0};
+      if (unoptimize) {
+        if (!source) source = std::move(option);
+      } else {
+        consider(std::move(option));
+      }
+    }
+  }
+  if (unoptimize) {
+    warnings_.warn({MessageKind::TooManyColoursToUnoptimize});
+    return source;
+  }
+  return best;
+}
+
+void Recomposer::finish_option(Option& option, Rect changed) {
+  if (!option.remade || options_.goal != Recomposition::Optimize ||
+      options_.effort == LzwEffort::Greedy) {
+    return;
+  }
+  const Rect region = region_for(option.disposal, changed);
+  prepare_base(option.disposal, region);
+  const FrameGoal goal{&display_.shown(), &base_, region, false, &global_, options_.effort};
+  const std::optional<MadeFrame> made = make_frame(goal, scratch_, &*option.remade);
+  if (made && made->image.size() < option.frame.image.size()) option.frame.image = made->image;
+}
+
+void Recomposer::commit(Option option, Rect changed) {
+  if (held_) {
+    write_held(disposal_value(option.disposal));
+    // What a viewer of the output shows once the held image is disposed of.
+    if (option.disposal != Disposal::Restore) under_.copy(shown_, held_->rect);
+    if (option.disposal == Disposal::Clear) under_.fill(held_->rect, kTransparent);
+  }
+  shown_.copy(display_.shown(), changed);
+  held_ = std::move(option.frame);
+}
+
+void Recomposer::write_held(int disposal) {
+  const OutputFrame& held = *held_;
+  const bool control = options_.goal == Recomposition::Unoptimize || held.delay != 0 ||
+                       held.transparent || disposal >= 2;
+  if (control) write_graphic_control(out_, FrameControl{disposal, held.delay, held.transparent});
+  out_.write(held.image);
+  out_.write(between_);
+  between_.clear();
+}
+
+void Recomposer::write_through(const SourceFrame& frame) {
+  if (frame.control) write_graphic_control(out_, *frame.control);
+  out_.put(kImageSeparator);
+  out_.write(frame.image.descriptor.data(), frame.image.descriptor.size());
+  out_.write(frame.image.local_table.rgb.data(), frame.image.local_table.bytes());
+  out_.write(frame.data.data(), frame.data.size());
+}
+
+void Recomposer::finish() {
+  if (held_) {
+    write_held(options_.goal == Recomposition::Unoptimize ? 2 : held_->input_disposal);
+    held_.reset();
+  }
+  out_.write(between_);
+  between_.clear();
+}
+
+}  // namespace zoetrix
