@@ -5,12 +5,51 @@
 #include <vector>
 
 #include "base/format.h"
+#include "base/input_warnings.h"
+#include "engine/optimize.h"
+#include "engine/unoptimize.h"
 #include "io/input_file.h"
 #include "merge/merge.h"
 #include "merge/selection.h"
 
 namespace zoetrix {
 namespace {
+
+// An input as the merge reads it: the file, or with -U its frames as the
+// whole screens they showed; what -U finds wrong with the file is said when
+// the input is done.
+class Input {
+ public:
+  Input(const std::string& name, std::span<std::uint8_t> read_buffer, bool unoptimize,
+        bool name_frames, WarningSink& warnings)
+      : file_(name, read_buffer) {
+    if (!unoptimize) return;
+    warnings_.emplace(warnings, shown_name(name), name_frames);
+    unoptimized_.emplace(file_.reader(), *warnings_, true);
+    buffer_.resize(kUnoptimizedBufferSize);
+    reader_.emplace(*unoptimized_, shown_name(name), buffer_.data(), buffer_.size());
+  }
+  ~Input() {
+    try {
+      if (warnings_) warnings_->flush();
+    } catch (...) {
+      // Warnings are written where a failure is not reported.
+    }
+  }
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+
+  Reader& reader() { return reader_ ? *reader_ : file_.reader(); }
+
+ private:
+  static constexpr std::size_t kUnoptimizedBufferSize = std::size_t{1} << 16;
+
+  InputFile file_;
+  std::optional<InputWarnings> warnings_;
+  std::optional<UnoptimizedInput> unoptimized_;
+  std::vector<std::uint8_t> buffer_;
+  std::optional<Reader> reader_;
+};
 
 // Whether a loop count is given before the first file.
 bool loop_count_given(const Plan& plan, const FrameSettings& start) {
@@ -46,6 +85,18 @@ void refuse_look_into_standard_input(const Plan& plan, const Step& step) {
   if (plan.run.bounce) stop_run(MessageKind::StandardInputReadTwice, "--bounce");
 }
 
+// The screen that fits `so_far` and the input of `step` unoptimised, whose
+// frames are its whole screen.
+// Its damage is left for the merge to meet and name.
+ScreenSize unoptimized_fit(const Step& step, bool all, ScreenSize so_far) {
+  struct Quiet final : WarningSink {
+    void warn(const Message&) override {}
+  } quiet;
+  std::vector<std::uint8_t> buffer(kInputBufferSize);
+  Input input(step.file, buffer, true, all, quiet);
+  return look_ahead(input.reader(), all, so_far).fit;
+}
+
 // Before the output begins: the screen that fits every frame of every input,
 // the first loop count the inputs hold when it is kept, and the frames of
 // each selection. Standard input cannot be looked into: the search for a
@@ -66,10 +117,11 @@ void look_ahead_at_inputs(Plan& plan, const FrameSettings& start,
     const bool want_loop = find_loop && !loop_count && !loop_search_ended;
     const bool count = needs_count(plan, *step);
     if (!fit && !want_loop && !count) continue;
-    InputFile file(step->file, read_buffer);
     const bool all = plan.run.merge.all_frames || step->selection;
+    InputFile file(step->file, read_buffer);
     const LookAhead seen = look_ahead(file.reader(), all, size);
     size = seen.fit;
+    if (fit && plan.run.unoptimize) size = unoptimized_fit(*step, all, size);
     if (want_loop) loop_count = seen.loop_count;
     if (count) {
       step->frames = picked_frames(step->selection, step->selection_text, shown_name(step->file),
@@ -80,9 +132,11 @@ void look_ahead_at_inputs(Plan& plan, const FrameSettings& start,
   plan.run.merge.loop_count_found = loop_count;
 }
 
-// The whole of the input `name`, for frames taken in any order.
-std::string read_whole(const std::string& name, std::span<std::uint8_t> read_buffer) {
-  InputFile file(name, read_buffer);
+// The whole of the input `name` (unoptimised with -U), for frames taken in
+// any order.
+std::string read_whole(const std::string& name, std::span<std::uint8_t> read_buffer,
+                       bool unoptimize, WarningSink& warnings) {
+  Input file(name, read_buffer, unoptimize, true, warnings);
   Reader& in = file.reader();
   std::string bytes;
   while (in.fill()) {
@@ -105,15 +159,17 @@ void warn_if_without_effect(const Step& step, std::size_t merged, std::size_t fi
 // One pass over the files of a plan, in order or played back.
 class FileMerge {
  public:
-  FileMerge(const Plan& plan, Merger& merger, Writer& err, std::span<std::uint8_t> read_buffer)
-      : plan_(plan), merger_(merger), err_(err), read_buffer_(read_buffer) {}
+  FileMerge(const Plan& plan, Merger& merger, Writer& err, WarningSink& warnings,
+            std::span<std::uint8_t> read_buffer)
+      : plan_(plan), merger_(merger), err_(err), warnings_(warnings), read_buffer_(read_buffer) {}
 
   // Merges the frames `step` gives, with `settings`; `shown` names them in
   // the progress line.
   void forward(const Step& step, const FrameSettings& settings) {
     say(step.text);
     if (!step.selection) {
-      InputFile file(step.file, read_buffer_);
+      Input file(step.file, read_buffer_, plan_.run.unoptimize, plan_.run.merge.all_frames,
+                 warnings_);
       merger_.add_file(file.reader(), settings, step.source);
       return;
     }
@@ -135,13 +191,14 @@ class FileMerge {
 
   void add(const Step& step, const std::vector<std::size_t>& frames, const FrameSettings& settings,
            bool own_control) {
-    const std::string gif = read_whole(step.file, read_buffer_);
+    const std::string gif = read_whole(step.file, read_buffer_, plan_.run.unoptimize, warnings_);
     merger_.add_frames(gif, shown_name(step.file), frames, settings, {step.source, own_control});
   }
 
   const Plan& plan_;
   Merger& merger_;
   Writer& err_;
+  WarningSink& warnings_;
   std::span<std::uint8_t> read_buffer_;
 };
 
@@ -150,7 +207,7 @@ class FileMerge {
 // back.
 void merge_files(Plan& plan, Merger& merger, Writer& err, WarningSink& warnings,
                  FrameSettings settings, std::span<std::uint8_t> read_buffer) {
-  FileMerge files(plan, merger, err, read_buffer);
+  FileMerge files(plan, merger, err, warnings, read_buffer);
   std::size_t merged = 0;
   std::vector<const Step*> steps;
   std::vector<FrameSettings> settings_of;
@@ -180,9 +237,23 @@ void write_animation(Plan& plan, Writer& out, Writer& err, WarningSink& warnings
                      const FrameSettings& start) {
   std::vector<std::uint8_t> read_buffer(kInputBufferSize);
   look_ahead_at_inputs(plan, start, read_buffer);
-  Merger merger(out, warnings, plan.run.merge);
+  MergeOptions options = plan.run.merge;
+  options.whole_frames = plan.run.unoptimize;
+  if (!plan.run.optimize) {
+    Merger merger(out, warnings, options);
+    merge_files(plan, merger, err, warnings, start, read_buffer);
+    merger.finish();
+    out.flush();
+    return;
+  }
+  // The merge's stream goes through the optimizer as it is written.
+  Optimizer optimizer(out);
+  Writer merged(&optimizer, "the optimizer");
+  Merger merger(merged, warnings, options);
   merge_files(plan, merger, err, warnings, start, read_buffer);
   merger.finish();
+  merged.flush();
+  optimizer.finish();
   out.flush();
 }
 

@@ -78,8 +78,9 @@ Needs find_needs(const FrameGoal& goal) {
   }
   if (goal.whole_screen) {
     needs.rect = goal.target->whole();
-  } else if (bottom >= 0) {
-    needs.rect = {left, top, right - left, bottom - top};
+  } else if (bottom >= 0 || !goal.cover.empty()) {
+    const Rect changed = bottom >= 0 ? Rect{left, top, right - left, bottom - top} : Rect{};
+    needs.rect = unite(changed, goal.cover);
   } else {
     // Nothing changed: one pixel, left as it is.
     needs.rect = goal.area.empty() ? Rect{0, 0, 1, 1} : Rect{goal.area.left, goal.area.top, 1, 1};

@@ -27,6 +27,8 @@ struct FrameGoal {
   bool whole_screen = false;
   const ColourTable* global = nullptr;  // the stream's global colour table
   LzwEffort effort = LzwEffort::Greedy;
+  // A rectangle the image covers, whatever changed (within `area`).
+  Rect cover;
 };
 
 // How the image is made: its colour table and what its unchanged pixels

@@ -145,25 +145,56 @@ void Recomposer::choose_and_write(const SourceFrame& frame, const FramePixels& p
   }
   if (!best) {
     // Nothing shows it exactly: the source image, over what is there.
-    best = Option{Disposal::Keep, source_image(frame, pixels), std::nullopt, 0};
+    best = Option{Disposing{}, source_image(frame, pixels), std::nullopt, 0};
   }
   finish_option(*best, changed);
   commit(std::move(*best), changed);
 }
 
-Rect Recomposer::region_for(Disposal disposal, Rect changed) const {
-  if (options_.goal == Recomposition::Unoptimize) return shown_.whole();
-  if (!held_ || disposal == Disposal::Keep) return changed;
-  return unite(changed, held_->rect);
+// The ways the held image can be disposed of. Clearing it may leave
+// pixels that the next frame shows transparent, and the held image did not
+// cover, showing a colour: it is then also made again to cover them.
+std::vector<Recomposer::Disposing> Recomposer::disposings(Rect changed) {
+  if (!held_) return {Disposing{}};
+  const Disposing keep{Disposal::Keep, {}, std::nullopt};
+  const Disposing clear{Disposal::Clear, held_->rect, std::nullopt};
+  const Disposing restore{Disposal::Restore, held_->rect, std::nullopt};
+  std::vector<Disposing> all;
+  if (options_.goal == Recomposition::Unoptimize) {
+    all = {clear, keep, restore};
+  } else {
+    all = {keep, clear, restore};
+  }
+  const Canvas& target = display_.shown();
+  Rect bare;
+  for (int y = changed.top; y < changed.bottom(); ++y) {
+    for (int x = changed.left; x < changed.right(); ++x) {
+      const Pixel t = target.at(x, y);
+      if (!is_colour(t) && t != shown_.at(x, y)) bare = unite(bare, Rect{x, y, 1, 1});
+    }
+  }
+  const Rect wider = unite(held_->rect, bare);
+  if (wider == held_->rect) return all;
+  const FrameGoal goal{&shown_, &under_, wider, false, &global_, LzwEffort::Greedy, wider};
+  if (std::optional<MadeFrame> again = make_frame(goal, scratch_)) {
+    all.push_back({Disposal::Clear, wider, std::move(again)});
+  }
+  return all;
 }
 
-void Recomposer::prepare_base(Disposal disposal, Rect region) {
-  if (held_ && disposal == Disposal::Restore) {
+Rect Recomposer::region_for(const Disposing& disposing, Rect changed) const {
+  if (options_.goal == Recomposition::Unoptimize) return shown_.whole();
+  if (disposing.disposal == Disposal::Keep) return changed;
+  return unite(changed, disposing.cleared);
+}
+
+void Recomposer::prepare_base(const Disposing& disposing, Rect region) {
+  if (held_ && disposing.disposal == Disposal::Restore) {
     base_.copy(under_, region);
     return;
   }
   base_.copy(shown_, region);
-  if (held_ && disposal == Disposal::Clear) base_.fill(held_->rect, kTransparent);
+  if (held_ && disposing.disposal == Disposal::Clear) base_.fill(disposing.cleared, kTransparent);
 }
 
 bool Recomposer::source_fits(const FramePixels& pixels, Rect region,
@@ -196,35 +227,34 @@ std::optional<Recomposer::Option> Recomposer::best_option(const SourceFrame& fra
                                                           const FramePixels& pixels, Rect changed,
                                                           std::optional<Pixel> undecoded) {
   const bool unoptimize = options_.goal == Recomposition::Unoptimize;
-  static constexpr Disposal kOptimizeOrder[] = {Disposal::Keep, Disposal::Clear, Disposal::Restore};
-  static constexpr Disposal kUnoptimizeOrder[] = {Disposal::Clear, Disposal::Keep,
-                                                  Disposal::Restore};
-  const std::span<const Disposal> tries =
-      !held_ ? std::span<const Disposal>(kOptimizeOrder, 1)
-             : std::span<const Disposal>(unoptimize ? kUnoptimizeOrder : kOptimizeOrder);
   const bool held_has_control = held_ && (held_->delay != 0 || held_->transparent);
   std::optional<Option> best;
   std::optional<Option> source;
   const auto consider = [&](Option option) {
     const bool has_control = option.frame.delay != 0 || option.frame.transparent;
-    option.cost = option.frame.image.size() + (has_control ? kControlBlockBytes : 0) +
-                  (option.disposal != Disposal::Keep && !held_has_control ? kControlBlockBytes : 0);
+    const Disposing& d = option.disposing;
+    const auto size = [](const std::string& image) {
+      return static_cast<std::int64_t>(image.size());
+    };
+    option.cost = size(option.frame.image) + (has_control ? kControlBlockBytes : 0) +
+                  (d.disposal != Disposal::Keep && !held_has_control ? kControlBlockBytes : 0);
+    if (d.held_again) option.cost += size(d.held_again->image) - size(held_->image);
     if (!best || option.cost < best->cost) best = std::move(option);
   };
-  for (const Disposal disposal : tries) {
-    const Rect region = region_for(disposal, changed);
-    prepare_base(disposal, region);
-    FrameGoal goal{&display_.shown(), &base_, region, unoptimize, &global_, LzwEffort::Greedy};
+  for (const Disposing& disposing : disposings(changed)) {
+    const Rect region = region_for(disposing, changed);
+    prepare_base(disposing, region);
+    FrameGoal goal{&display_.shown(), &base_, region, unoptimize, &global_, LzwEffort::Greedy, {}};
     if (unoptimize) goal.effort = options_.effort;
     if (const std::optional<MadeFrame> made = make_frame(goal, scratch_)) {
       OutputFrame out{made->image, made->rect, delay_of(frame), made->transparent,
                       frame.control ? frame.control->disposal : 0};
-      Option option{disposal, std::move(out), made->choice, 0};
+      Option option{disposing, std::move(out), made->choice, 0};
       if (unoptimize) return option;
       consider(std::move(option));
     }
     if (source_fits(pixels, region, undecoded)) {
-      Option option{disposal, source_image(frame, pixels), std::nullopt, 0};
+      Option option{disposing, source_image(frame, pixels), std::nullopt, 0};
       if (unoptimize) {
         if (!source) source = std::move(option);
       } else {
@@ -240,23 +270,33 @@ std::optional<Recomposer::Option> Recomposer::best_option(const SourceFrame& fra
 }
 
 void Recomposer::finish_option(Option& option, Rect changed) {
-  if (!option.remade || options_.goal != Recomposition::Optimize ||
-      options_.effort == LzwEffort::Greedy) {
-    return;
+  if (options_.goal != Recomposition::Optimize || options_.effort == LzwEffort::Greedy) return;
+  Disposing& d = option.disposing;
+  if (d.held_again) {
+    const FrameGoal goal{&shown_, &under_, d.cleared, false, &global_, options_.effort, d.cleared};
+    const std::optional<MadeFrame> made = make_frame(goal, scratch_, &d.held_again->choice);
+    if (made && made->image.size() < d.held_again->image.size()) d.held_again = made;
   }
-  const Rect region = region_for(option.disposal, changed);
-  prepare_base(option.disposal, region);
-  const FrameGoal goal{&display_.shown(), &base_, region, false, &global_, options_.effort};
+  if (!option.remade) return;
+  const Rect region = region_for(d, changed);
+  prepare_base(d, region);
+  const FrameGoal goal{&display_.shown(), &base_, region, false, &global_, options_.effort, {}};
   const std::optional<MadeFrame> made = make_frame(goal, scratch_, &*option.remade);
   if (made && made->image.size() < option.frame.image.size()) option.frame.image = made->image;
 }
 
 void Recomposer::commit(Option option, Rect changed) {
   if (held_) {
-    write_held(disposal_value(option.disposal));
+    const Disposing& d = option.disposing;
+    if (d.held_again) {
+      held_->image = d.held_again->image;
+      held_->rect = d.held_again->rect;
+      held_->transparent = d.held_again->transparent;
+    }
+    write_held(disposal_value(d.disposal));
     // What a viewer of the output shows once the held image is disposed of.
-    if (option.disposal != Disposal::Restore) under_.copy(shown_, held_->rect);
-    if (option.disposal == Disposal::Clear) under_.fill(held_->rect, kTransparent);
+    if (d.disposal != Disposal::Restore) under_.copy(shown_, held_->rect);
+    if (d.disposal == Disposal::Clear) under_.fill(held_->rect, kTransparent);
   }
   shown_.copy(display_.shown(), changed);
   held_ = std::move(option.frame);

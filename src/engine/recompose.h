@@ -68,13 +68,20 @@ class Recomposer {
     std::optional<std::uint8_t> transparent;
     int input_disposal = 0;  // the source frame's, written if it stays the last
   };
-  // One way to draw the next frame: the disposal of the image held back,
+  // What becomes of the image held back: its disposal, and for Clear the
+  // part of the screen cleared, which it may be made again to cover.
+  struct Disposing {
+    Disposal disposal = Disposal::Keep;
+    Rect cleared;
+    std::optional<MadeFrame> held_again;  // the held image made to cover `cleared`
+  };
+  // One way to draw the next frame: what becomes of the image held back,
   // and the image.
   struct Option {
-    Disposal disposal = Disposal::Keep;
+    Disposing disposing;
     OutputFrame frame;
     std::optional<FrameChoice> remade;  // how it was made, unless it is the source's image
-    std::size_t cost = 0;
+    std::int64_t cost = 0;              // bytes, the held image's made again included
   };
 
   FramePixels decode(const SourceFrame& frame);
@@ -82,8 +89,9 @@ class Recomposer {
                         std::optional<Pixel> undecoded);
   std::optional<Option> best_option(const SourceFrame& frame, const FramePixels& pixels,
                                     Rect changed, std::optional<Pixel> undecoded);
-  Rect region_for(Disposal disposal, Rect changed) const;
-  void prepare_base(Disposal disposal, Rect region);
+  std::vector<Disposing> disposings(Rect changed);
+  Rect region_for(const Disposing& disposing, Rect changed) const;
+  void prepare_base(const Disposing& disposing, Rect region);
   bool source_fits(const FramePixels& pixels, Rect region, std::optional<Pixel> undecoded);
   OutputFrame source_image(const SourceFrame& frame, const FramePixels& pixels) const;
   void finish_option(Option& option, Rect changed);
