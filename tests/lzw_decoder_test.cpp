@@ -134,7 +134,7 @@ TEST(LzwDecoder, StopsWhereDamagedDataStopsBrowsers) {
 TEST(LzwDecoder, RefusesCodeSizesNoBrowserDecodes) {
   const Sample s;
   const Bytes blocks = fixture::sub_blocks(s.encoded.data);
-  for (const int size : {0, 9, 12}) {
+  for (const int size : {0, 1, 9, 12}) {
     const Decoded d = decode(blocks, size, s.pixels.size());
     EXPECT_EQ(d.result.ending, Ending::BadCodeSize);
     EXPECT_EQ(d.result.pixels, 0U);

@@ -63,7 +63,7 @@ class CodeReader {
 LzwDecoder::Result LzwDecoder::decode(std::span<const std::uint8_t> blocks, int minimum_code_size,
                                       std::span<std::uint8_t> out) {
   Result result;
-  if (minimum_code_size < 1 || minimum_code_size > 8) {
+  if (minimum_code_size < 2 || minimum_code_size > 8) {
     result.ending = Ending::BadCodeSize;
     return result;
   }
@@ -127,7 +127,7 @@ LzwDecoder::Result LzwDecoder::decode(std::span<const std::uint8_t> blocks, int 
       t.start[next] = prev_start;
       t.length[next] = static_cast<std::uint16_t>(prev_length + 1);
       ++next;
-      if (next >= (1U << width) && width < kMaxWidth) ++width;
+      if (next == (1U << width) && width < kMaxWidth) ++width;
     }
     have_prev = true;
     prev_start = pos;
