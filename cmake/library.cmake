@@ -15,6 +15,7 @@ set(ZOETRIX_LIBRARY_SOURCES
   src/gif/lzw_in_order.cpp
   src/gif/lzw_tracker.cpp
   src/gif/lzw_encoder.cpp
+  src/gif/lzw_smallest.cpp
   src/gif/gif_reading.cpp
   src/gif/lzw_decoder.cpp
   src/engine/canvas.cpp

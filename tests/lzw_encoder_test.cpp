@@ -8,6 +8,7 @@
 #include "fixtures/gif_fixture.h"
 #include "gif/lzw_encoder.h"
 #include "support/decode.h"
+#include "support/track.h"
 
 namespace {
 
@@ -32,6 +33,31 @@ Pixels runs(std::size_t n, int colours, unsigned seed) {
               static_cast<std::uint8_t>(rng() % static_cast<unsigned>(colours)));
   }
   return px;
+}
+
+// A grid of 8x8 tiles, each one of `kinds` random tiles of `colours`
+// colours: much repetition, as on a screen of text.
+Pixels tiles(std::size_t width, std::size_t height, int kinds, int colours, unsigned seed) {
+  std::mt19937 rng(seed);
+  const Pixels patterns = noise(static_cast<std::size_t>(kinds) * 64, colours, seed + 1);
+  Pixels px(width * height);
+  std::vector<int> row_kinds(width / 8);
+  for (std::size_t y = 0; y < height; ++y) {
+    if (y % 8 == 0) {
+      for (int& k : row_kinds)
+        k = static_cast<int>(rng() % static_cast<unsigned>(kinds));
+    }
+    for (std::size_t x = 0; x < width; ++x) {
+      px[y * width + x] =
+          patterns[static_cast<std::size_t>(row_kinds[x / 8]) * 64 + (y % 8) * 8 + x % 8];
+    }
+  }
+  return px;
+}
+
+Pixels joined(Pixels a, const Pixels& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
 }
 
 void put16(Bytes& b, std::size_t v) {
@@ -108,6 +134,109 @@ TEST(LzwEncoder, GreedyMatchesTheTestEncoderAndDecodes) {
     ASSERT_TRUE(decoded.ok) << decoded.error;
     ASSERT_EQ(decoded.frames.size(), 1u);
     EXPECT_TRUE(decoded.frames[0].indices == c.pixels);
+  }
+}
+
+// What the codes of a stream do with a full table, as a decoder reads them.
+struct FullTableUse {
+  std::size_t codes_kept = 0;  // codes read with a full table, which define nothing
+  std::size_t clears = 0;      // clear codes after such codes
+};
+
+FullTableUse full_table_use(const std::vector<zoetrix::TracedCode>& codes, int min_code_size) {
+  const std::uint32_t clear = 1u << min_code_size, end = clear + 1;
+  FullTableUse use;
+  std::uint32_t defined = 0;  // entries defined since the last clear
+  bool first = true, kept = false;
+  for (const zoetrix::TracedCode& c : codes) {
+    if (c.code == clear) {
+      if (kept) ++use.clears;
+      defined = 0;
+      first = true;
+      kept = false;
+    } else if (c.code != end && !std::exchange(first, false)) {
+      if (clear + 2 + defined < 4096) {
+        ++defined;
+      } else {
+        ++use.codes_kept;
+        kept = true;
+      }
+    }
+  }
+  return use;
+}
+
+enum class FullTable { Any, Kept, KeptThenCleared };
+
+struct SmallestCase {
+  const char* name;
+  int min_code_size;
+  std::size_t colours;
+  Pixels pixels;
+  std::size_t width;
+  FullTable full_table = FullTable::Any;
+  bool smaller_than_greedy = false;
+};
+
+std::vector<SmallestCase> smallest_cases() {
+  const Pixels screen = tiles(640, 480, 24, 16, 5);
+  std::vector<SmallestCase> cases = {
+      {"one pixel", 2, 4, {3}, 1},
+      {"1-bit data at code size 2", 2, 2, noise(20000, 2, 1), 200},
+      {"one colour, a full table kept to the end", 2, 4, Pixels(9000000, 1), 3000, FullTable::Kept,
+       true},
+      {"runs, the table filling many times", 8, 256, runs(300000, 256, 2), 600},
+      {"tiles, a full table kept", 4, 16, screen, 640, FullTable::Kept, true},
+      {"tiles, then noise after a clear", 4, 16, joined(screen, noise(640 * 160, 16, 3)), 640,
+       FullTable::KeptThenCleared, true},
+  };
+  for (int size = 2; size <= 8; ++size) {
+    cases.push_back({"noise", size, std::size_t{1} << size,
+                     noise(30000, 1 << size, static_cast<unsigned>(size)), 300});
+  }
+  return cases;
+}
+
+// The smallest image data decodes to every index with giflib, and the
+// program's own code tracker reads it to its end code without a warning.
+// Where a full table pays, codes go on with it before the next clear.
+TEST(LzwEncoder, SmallestDecodesAndKeepsAFullTableWherePays) {
+  for (const SmallestCase& c : smallest_cases()) {
+    SCOPED_TRACE(testing::Message() << c.name << ", minimum code size " << c.min_code_size);
+    std::string data;
+    zoetrix::encode_image_data(c.pixels, c.min_code_size, LzwEffort::Smallest, data);
+    const auto decoded =
+        fixture::decode_gif(gif_of(data, c.width, c.pixels.size() / c.width, c.colours));
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    ASSERT_EQ(decoded.frames.size(), 1u);
+    EXPECT_TRUE(decoded.frames[0].indices == c.pixels);
+
+    const fixture::Tracked tracked = fixture::track(data + "after");
+    EXPECT_FALSE(tracked.stop);
+    EXPECT_TRUE(tracked.warnings.empty());
+    EXPECT_EQ(tracked.consumed, data.size());
+    const FullTableUse use = full_table_use(tracked.codes, c.min_code_size);
+    if (c.full_table != FullTable::Any) {
+      EXPECT_GT(use.codes_kept, 0u);
+    }
+    if (c.full_table == FullTable::KeptThenCleared) {
+      EXPECT_GT(use.clears, 0u);
+    }
+    if (c.smaller_than_greedy) {
+      std::string greedy;
+      zoetrix::encode_image_data(c.pixels, c.min_code_size, LzwEffort::Greedy, greedy);
+      EXPECT_LT(data.size(), greedy.size());
+    }
+  }
+}
+
+// Without pixels there is nothing to choose: a clear and the end code.
+TEST(LzwEncoder, SmallestOfNoPixelsIsTheGreedyStream) {
+  for (int size : {2, 8}) {
+    std::string greedy, smallest;
+    zoetrix::encode_image_data({}, size, LzwEffort::Greedy, greedy);
+    zoetrix::encode_image_data({}, size, LzwEffort::Smallest, smallest);
+    EXPECT_EQ(smallest, greedy);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "gif/lzw_encoder.h"
 
 #include "gif/lzw_encoding.h"
+#include "gif/lzw_smallest.h"
 
 namespace zoetrix {
 namespace lzw {
@@ -56,8 +57,11 @@ void encode_image_data(std::span<const std::uint8_t> indices, int minimum_code_s
   lzw::CodePacker packer(out, minimum_code_size);
   packer.clear();
   if (!indices.empty()) {
-    (void)effort;
-    lzw::encode_greedy(indices, packer);
+    if (effort == LzwEffort::Greedy) {
+      lzw::encode_greedy(indices, packer);
+    } else {
+      lzw::encode_smallest(indices, minimum_code_size, packer);
+    }
   }
   packer.finish();
 }

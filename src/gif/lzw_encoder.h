@@ -11,8 +11,12 @@ namespace zoetrix {
 enum class LzwEffort {
   // The longest match at each step; a clear code as soon as the table fills.
   Greedy,
-  // The shortest stream it can find: a better parse, and clear codes put off
-  // or brought forward where that pays.
+  // A shorter stream, at a few times the cost: each table parsed both with
+  // the longest matches and with the match after which the next reaches
+  // furthest, the one that fills later kept; a full table kept without a
+  // clear (its codes at 12 bits) while it costs fewer bits than a fresh one
+  // would, and then parsed with the fewest codes. Smaller than Greedy on
+  // all but rare images, which it can make a few bytes larger.
   Smallest,
 };
 
