@@ -125,9 +125,9 @@ TEST(LzwDecoder, StopsWhereDamagedDataStopsBrowsers) {
       EXPECT_LT(d.result.pixels, c.capacity);
     }
     // The pixels reached are the picture's; the rest are left as they were.
-    EXPECT_TRUE(std::equal(d.pixels.begin(), d.pixels.begin() + d.result.pixels, s.pixels.begin()));
-    EXPECT_TRUE(std::all_of(d.pixels.begin() + d.result.pixels, d.pixels.end(),
-                            [](std::uint8_t p) { return p == 0xEE; }));
+    const auto reached = d.pixels.begin() + static_cast<std::ptrdiff_t>(d.result.pixels);
+    EXPECT_TRUE(std::equal(d.pixels.begin(), reached, s.pixels.begin()));
+    EXPECT_TRUE(std::all_of(reached, d.pixels.end(), [](std::uint8_t p) { return p == 0xEE; }));
   }
 }
 

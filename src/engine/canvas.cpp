@@ -57,6 +57,29 @@ bool Canvas::same(const Canvas& other, Rect r) const {
   return true;
 }
 
+Rect Canvas::difference(const Canvas& other, Rect r) const {
+  r = clip(r, width_, height_);
+  int left = r.right(), right = r.left, top = -1, bottom = -1;
+  const std::size_t bytes = static_cast<std::size_t>(r.width) * sizeof(Pixel);
+  for (int y = r.top; y < r.bottom(); ++y) {
+    const Pixel* a = row(y);
+    const Pixel* b = other.row(y);
+    if (std::memcmp(a + r.left, b + r.left, bytes) == 0) continue;
+    if (top < 0) top = y;
+    bottom = y + 1;
+    int x = r.left;
+    while (a[x] == b[x])
+      ++x;
+    left = std::min(left, x);
+    x = r.right() - 1;
+    while (a[x] == b[x])
+      --x;
+    right = std::max(right, x + 1);
+  }
+  if (top < 0) return {};
+  return {left, top, right - left, bottom - top};
+}
+
 int interlaced_row(int n, int height) {
   // Rows 0, 8, 16, ...; then 4, 12, ...; then 2, 6, ...; then 1, 3, ...
   const int pass1 = (height + 7) / 8;
@@ -78,20 +101,21 @@ void draw(Canvas& canvas, const FramePixels& frame, std::optional<Pixel> undecod
   const Palette& palette = *frame.palette;
   const int transparent = frame.transparent ? *frame.transparent : -1;
   const std::size_t width = static_cast<std::size_t>(r.width);
+  const std::size_t skip = static_cast<std::size_t>(visible.left - r.left);
+  const std::size_t span = static_cast<std::size_t>(visible.width);
   for (int n = 0; n < r.height; ++n) {
     const int y = r.top + (frame.interlaced ? interlaced_row(n, r.height) : n);
     if (y < visible.top || y >= visible.bottom()) continue;
-    const std::size_t first = static_cast<std::size_t>(n) * width;
-    Pixel* out = canvas.row(y);
-    for (int x = visible.left; x < visible.right(); ++x) {
-      const std::size_t k = first + static_cast<std::size_t>(x - r.left);
-      if (k >= frame.decoded) {
-        if (undecoded) out[x] = *undecoded;
-        continue;
-      }
-      const std::uint8_t index = frame.indices[k];
-      if (index != transparent) out[x] = palette[index];
+    // The pixels of this row that the data reached: the first `reached`.
+    const std::size_t first = static_cast<std::size_t>(n) * width + skip;
+    const std::size_t reached =
+        frame.decoded > first ? std::min(span, frame.decoded - first) : std::size_t{0};
+    Pixel* out = canvas.row(y) + visible.left;
+    const std::uint8_t* in = frame.indices.data() + (reached > 0 ? first : 0);
+    for (std::size_t k = 0; k < reached; ++k) {
+      if (in[k] != transparent) out[k] = palette[in[k]];
     }
+    if (undecoded && reached < span) std::fill(out + reached, out + span, *undecoded);
   }
 }
 

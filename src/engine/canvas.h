@@ -87,6 +87,9 @@ class Canvas {
   void copy(const Canvas& from, Rect r);
   // Whether `r` (within the screen) holds the same pixels in both.
   bool same(const Canvas& other, Rect r) const;
+  // The smallest rectangle within `r` that holds every pixel that differs
+  // in `other`; empty when none does.
+  Rect difference(const Canvas& other, Rect r) const;
 
  private:
   std::size_t stride() const { return static_cast<std::size_t>(width_); }

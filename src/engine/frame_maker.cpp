@@ -13,13 +13,16 @@ class ColourMap {
  public:
   ColourMap() { slots_.fill(kEmpty); }
 
+  // The index of `p`, -1 when it has none; the last answer is remembered,
+  // since neighbouring pixels are mostly alike.
   int find(Pixel p) const {
-    for (std::size_t s = slot(p);; s = (s + 1) & (kSlots - 1)) {
-      if (slots_[s] == kEmpty) return -1;
-      if (keys_[s] == p) return slots_[s];
-    }
+    if (p == last_key_) return last_value_;
+    last_key_ = p;
+    last_value_ = lookup(p);
+    return last_value_;
   }
   void add(Pixel p, int index) {
+    last_key_ = kNoPixel;
     for (std::size_t s = slot(p);; s = (s + 1) & (kSlots - 1)) {
       if (slots_[s] == kEmpty) {
         keys_[s] = p;
@@ -33,59 +36,25 @@ class ColourMap {
  private:
   static constexpr std::size_t kSlots = 1024;  // four times the colours a table holds
   static constexpr std::int16_t kEmpty = -1;
+  // No colour, transparent or unknown pixel is this.
+  static constexpr Pixel kNoPixel = 0x00FFFFFFU;
   static std::size_t slot(Pixel p) { return (p * 0x9E3779B1U) >> 22; }
+
+  int lookup(Pixel p) const {
+    for (std::size_t s = slot(p);; s = (s + 1) & (kSlots - 1)) {
+      if (slots_[s] == kEmpty) return -1;
+      if (keys_[s] == p) return slots_[s];
+    }
+  }
 
   std::array<Pixel, kSlots> keys_{};
   std::array<std::int16_t, kSlots> slots_{};
-};
-
-// What the target needs within the area: the changed pixels' rectangle and
-// their colours, in the order first met.
-struct Needs {
-  bool drawable = true;  // no changed pixel is transparent or unknown
-  Rect rect;
-  std::size_t changed = 0;
-  std::vector<Pixel> colours;  // more than 256 means too many
+  mutable Pixel last_key_ = kNoPixel;
+  mutable int last_value_ = -1;
 };
 
 bool changed_at(const FrameGoal& goal, Pixel t, Pixel b) {
   return goal.whole_screen ? is_colour(t) : t != b;
-}
-
-Needs find_needs(const FrameGoal& goal) {
-  Needs needs;
-  ColourMap seen;
-  int left = goal.area.right(), right = goal.area.left, top = goal.area.bottom(), bottom = -1;
-  for (int y = goal.area.top; y < goal.area.bottom(); ++y) {
-    const Pixel* t = goal.target->row(y);
-    const Pixel* b = goal.base->row(y);
-    for (int x = goal.area.left; x < goal.area.right(); ++x) {
-      if (!is_colour(t[x])) {
-        if (t[x] != b[x]) needs.drawable = false;
-        continue;
-      }
-      if (!changed_at(goal, t[x], b[x])) continue;
-      ++needs.changed;
-      left = std::min(left, x);
-      right = std::max(right, x + 1);
-      top = std::min(top, y);
-      bottom = y + 1;
-      if (seen.find(t[x]) < 0 && needs.colours.size() <= 256) {
-        seen.add(t[x], 0);
-        needs.colours.push_back(t[x]);
-      }
-    }
-  }
-  if (goal.whole_screen) {
-    needs.rect = goal.target->whole();
-  } else if (bottom >= 0 || !goal.cover.empty()) {
-    const Rect changed = bottom >= 0 ? Rect{left, top, right - left, bottom - top} : Rect{};
-    needs.rect = unite(changed, goal.cover);
-  } else {
-    // Nothing changed: one pixel, left as it is.
-    needs.rect = goal.area.empty() ? Rect{0, 0, 1, 1} : Rect{goal.area.left, goal.area.top, 1, 1};
-  }
-  return needs;
 }
 
 // A colour table for the image: the global one, or one of its own.
@@ -97,7 +66,7 @@ struct TablePlan {
   std::optional<int> transparent;
 };
 
-bool plan_global(const FrameGoal& goal, const Needs& needs, TablePlan& plan) {
+bool plan_global(const FrameGoal& goal, const FrameNeeds& needs, TablePlan& plan) {
   const ColourTable& g = *goal.global;
   if (g.entries == 0) return false;
   plan.global = true;
@@ -119,7 +88,7 @@ bool plan_global(const FrameGoal& goal, const Needs& needs, TablePlan& plan) {
   return true;
 }
 
-void plan_local(const Needs& needs, TablePlan& plan) {
+void plan_local(const FrameNeeds& needs, TablePlan& plan) {
   const int n = static_cast<int>(needs.colours.size());
   const bool keeps_some = needs.changed < needs.rect.area();
   plan.colours.fill(opaque(0, 0, 0));
@@ -138,33 +107,35 @@ bool build_indices(const FrameGoal& goal, const Rect& rect, const TablePlan& pla
                    std::vector<std::uint8_t>& out, int& highest) {
   out.resize(rect.area());
   const int transparent = plan.transparent.value_or(-1);
-  std::size_t k = 0;
+  std::uint8_t* o = out.data();
   int previous = -1;
-  highest = 0;
+  int high = 0;
   for (int y = rect.top; y < rect.bottom(); ++y) {
     const Pixel* t = goal.target->row(y);
     const Pixel* b = goal.base->row(y);
     const bool row_in_area = y >= goal.area.top && y < goal.area.bottom();
     for (int x = rect.left; x < rect.right(); ++x) {
       const bool in_area = row_in_area && x >= goal.area.left && x < goal.area.right();
-      const int own = is_colour(t[x]) ? plan.index.find(t[x]) : -1;
+      const Pixel p = t[x];
       int index;
-      if (in_area && changed_at(goal, t[x], b[x])) {
-        index = own;
-      } else if (unchanged == 1) {
-        index = own >= 0 ? own : transparent;
+      if (in_area && changed_at(goal, p, b[x])) {
+        index = plan.index.find(p);
       } else if (unchanged == 2 && previous >= 0 && previous != transparent &&
-                 plan.colours[static_cast<std::size_t>(previous)] == t[x]) {
+                 plan.colours[static_cast<std::size_t>(previous)] == p) {
         index = previous;
+      } else if (unchanged == 1 || transparent < 0) {
+        const int own = is_colour(p) ? plan.index.find(p) : -1;
+        index = own >= 0 ? own : transparent;
       } else {
-        index = transparent >= 0 ? transparent : own;
+        index = transparent;
       }
       if (index < 0) return false;
-      out[k++] = static_cast<std::uint8_t>(index);
+      *o++ = static_cast<std::uint8_t>(index);
       previous = index;
-      highest = std::max(highest, index);
+      high = std::max(high, index);
     }
   }
+  highest = high;
   return true;
 }
 
@@ -188,7 +159,7 @@ std::string image_head(const Rect& rect, const TablePlan& plan) {
     head.push_back(0);
     return head;
   }
-  const int size_field = std::bit_width(static_cast<unsigned>(plan.entries)) - 2;
+  const int size_field = static_cast<int>(std::bit_width(static_cast<unsigned>(plan.entries))) - 2;
   head.push_back(static_cast<char>(kColourTableFlag | size_field));
   for (int i = 0; i < plan.entries; ++i) {
     const Pixel p = plan.colours[static_cast<std::size_t>(i)];
@@ -199,50 +170,111 @@ std::string image_head(const Rect& rect, const TablePlan& plan) {
   return head;
 }
 
-struct Attempt {
-  FrameChoice choice;
-  std::size_t size = 0;
-};
+// The table that should cost least for a large image: its own table costs
+// its bytes, but may need narrower codes than the global one.
+bool global_pays(const FrameNeeds& needs, const TablePlan& global, const TablePlan& local) {
+  int highest = global.transparent.value_or(0);
+  for (Pixel c : needs.colours)
+    highest = std::max(highest, global.index.find(c));
+  const int wider = code_size_for(highest) - code_size_for(local.entries - 1);
+  // LZW codes carry about two pixels each.
+  const std::size_t saved = needs.rect.area() * static_cast<std::size_t>(std::max(wider, 0)) / 16;
+  return saved <= 3 * static_cast<std::size_t>(local.entries);
+}
+
+// Images up to this many pixels are made every way, to keep the smallest.
+constexpr std::size_t kTryEveryWay = std::size_t{1} << 12;
 
 }  // namespace
 
-std::optional<MadeFrame> make_frame(const FrameGoal& goal, FrameScratch& scratch,
-                                    const FrameChoice* fixed) {
-  const Needs needs = find_needs(goal);
-  if (!needs.drawable || needs.colours.size() > 256) return std::nullopt;
+FrameNeeds measure_frame(const FrameGoal& goal) {
+  FrameNeeds needs;
+  ColourMap seen;
+  int left = goal.area.right(), right = goal.area.left, top = goal.area.bottom(), bottom = -1;
+  for (int y = goal.area.top; y < goal.area.bottom(); ++y) {
+    const Pixel* t = goal.target->row(y);
+    const Pixel* b = goal.base->row(y);
+    int row_left = goal.area.right(), row_right = -1;
+    for (int x = goal.area.left; x < goal.area.right(); ++x) {
+      const Pixel p = t[x];
+      if (p == b[x] && !goal.whole_screen) continue;
+      if (!is_colour(p)) {
+        if (p != b[x]) needs.drawable = false;
+        continue;
+      }
+      ++needs.changed;
+      row_left = std::min(row_left, x);
+      row_right = x;
+      if (seen.find(p) < 0 && needs.colours.size() <= 256) {
+        seen.add(p, 0);
+        needs.colours.push_back(p);
+      }
+    }
+    if (row_right >= 0) {
+      left = std::min(left, row_left);
+      right = std::max(right, row_right + 1);
+      top = std::min(top, y);
+      bottom = y + 1;
+    }
+  }
+  if (goal.whole_screen) {
+    needs.rect = goal.target->whole();
+  } else if (bottom >= 0 || !goal.cover.empty()) {
+    const Rect changed = bottom >= 0 ? Rect{left, top, right - left, bottom - top} : Rect{};
+    needs.rect = unite(changed, goal.cover);
+  } else {
+    // Nothing changed: one pixel, left as it is.
+    needs.rect = goal.area.empty() ? Rect{0, 0, 1, 1} : Rect{goal.area.left, goal.area.top, 1, 1};
+  }
+  return needs;
+}
 
+std::optional<MadeFrame> make_frame(const FrameGoal& goal, const FrameNeeds& needs,
+                                    FrameScratch& scratch, const FrameChoice* fixed) {
+  if (!needs.possible()) return std::nullopt;
   TablePlan global, local;
   const bool global_fits = plan_global(goal, needs, global);
   plan_local(needs, local);
 
-  std::optional<Attempt> best;
   int highest = 0;
-  const auto attempt = [&](const FrameChoice& choice) {
-    const TablePlan& plan = choice.global_table ? global : local;
-    if (!build_indices(goal, needs.rect, plan, choice.unchanged, scratch.indices, highest)) return;
-    scratch.data.clear();
-    encode_image_data(scratch.indices, code_size_for(highest), LzwEffort::Greedy, scratch.data);
-    const std::size_t size = scratch.data.size() + 3 * static_cast<std::size_t>(plan.entries);
-    if (!best || size < best->size) best = Attempt{choice, size};
-  };
+  std::optional<FrameChoice> choice;
   if (fixed != nullptr) {
-    best = Attempt{*fixed, 0};
+    choice = *fixed;
+  } else if (needs.rect.area() > kTryEveryWay) {
+    const bool global_first = global_fits && global_pays(needs, global, local);
+    for (const bool use_global : {global_first, !global_first}) {
+      if (use_global && !global_fits) continue;
+      const TablePlan& plan = use_global ? global : local;
+      if (build_indices(goal, needs.rect, plan, 2, scratch.indices, highest)) {
+        choice = FrameChoice{use_global, 2};
+        break;
+      }
+    }
   } else {
+    std::size_t smallest = 0;
     for (const bool use_global : {true, false}) {
       if (use_global && !global_fits) continue;
-      for (int unchanged = 0; unchanged < (goal.whole_screen ? 1 : 3); ++unchanged)
-        attempt({use_global, unchanged});
+      const TablePlan& plan = use_global ? global : local;
+      for (int unchanged = 0; unchanged < (goal.whole_screen ? 1 : 3); ++unchanged) {
+        if (!build_indices(goal, needs.rect, plan, unchanged, scratch.indices, highest)) continue;
+        scratch.data.clear();
+        encode_image_data(scratch.indices, code_size_for(highest), LzwEffort::Greedy, scratch.data);
+        const std::size_t size = scratch.data.size() + 3 * static_cast<std::size_t>(plan.entries);
+        if (!choice || size < smallest) {
+          choice = FrameChoice{use_global, unchanged};
+          smallest = size;
+        }
+      }
     }
-    if (!best) return std::nullopt;
   }
-
-  const TablePlan& plan = best->choice.global_table ? global : local;
-  if (!build_indices(goal, needs.rect, plan, best->choice.unchanged, scratch.indices, highest)) {
+  if (!choice) return std::nullopt;
+  const TablePlan& plan = choice->global_table ? global : local;
+  if (!build_indices(goal, needs.rect, plan, choice->unchanged, scratch.indices, highest)) {
     return std::nullopt;
   }
   MadeFrame made;
   made.rect = needs.rect;
-  made.choice = best->choice;
+  made.choice = *choice;
   made.image = image_head(needs.rect, plan);
   encode_image_data(scratch.indices, code_size_for(highest), goal.effort, made.image);
   const bool uses_transparent =

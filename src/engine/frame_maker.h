@@ -31,13 +31,29 @@ struct FrameGoal {
   Rect cover;
 };
 
+// What the target needs drawn over the base: the image's rectangle, and
+// the colours of the pixels it must draw, in the order first met.
+struct FrameNeeds {
+  bool drawable = true;  // no pixel to draw is transparent or unknown
+  Rect rect;
+  std::size_t changed = 0;     // pixels to draw
+  std::vector<Pixel> colours;  // more than 256 means too many
+
+  bool possible() const { return drawable && colours.size() <= 256; }
+  // A rough size of the image, to rank ways of drawing the same target:
+  // pixels to draw cost most, pixels left as they are little.
+  std::size_t estimate() const { return changed + (rect.area() - changed) / 8; }
+};
+
+FrameNeeds measure_frame(const FrameGoal& goal);
+
 // How the image is made: its colour table and what its unchanged pixels
 // become.
 struct FrameChoice {
   bool global_table = false;
   // Unchanged pixels: 0 all transparent, 1 their own colour where the table
   // has it, 2 whichever continues the run of the pixel before.
-  int unchanged = 0;
+  int unchanged = 2;
 };
 
 struct MadeFrame {
@@ -53,12 +69,18 @@ struct FrameScratch {
   std::string data;
 };
 
-// Makes the smallest image it finds for `goal`, trying the ways it can be
-// made with the greedy encoder and encoding the best with goal.effort; with
-// `fixed`, makes it that way only. Nothing when no image can: the target is
-// transparent or unknown where the base differs, or needs more than 256
-// colours in one table.
-std::optional<MadeFrame> make_frame(const FrameGoal& goal, FrameScratch& scratch,
-                                    const FrameChoice* fixed = nullptr);
+// Makes the image for `goal`, whose needs are `needs` (measure_frame's),
+// encoded with goal.effort. A small image is made every way and the
+// smallest kept (the ways compared with the greedy encoder); a large one
+// takes the colour table that should cost least and continues runs through
+// what it leaves. With `fixed`, it is made that way. Nothing when no image
+// can: the target is transparent or unknown where the base differs, or
+// needs more than 256 colours in one table.
+std::optional<MadeFrame> make_frame(const FrameGoal& goal, const FrameNeeds& needs,
+                                    FrameScratch& scratch, const FrameChoice* fixed = nullptr);
+
+inline std::optional<MadeFrame> make_frame(const FrameGoal& goal, FrameScratch& scratch) {
+  return make_frame(goal, measure_frame(goal), scratch);
+}
 
 }  // namespace zoetrix

@@ -12,6 +12,9 @@ namespace {
 constexpr std::uint8_t kInterlaceFlag = 0x40;
 constexpr std::uint8_t kSortFlag = 0x20;
 constexpr int kControlBlockBytes = 8;
+// Images up to this many pixels are made for every disposal, to compare
+// their sizes; larger ones only for the disposal that should cost least.
+constexpr std::size_t kCheapImage = std::size_t{1} << 12;
 
 std::size_t pixels_of(std::size_t width, std::size_t height) {
   return width * height;
@@ -94,11 +97,9 @@ void Recomposer::add(const SourceFrame& frame) {
   std::optional<Pixel> undecoded;
   if (optimize && pixels.decoded < pixels.rect.area()) undecoded = unknown_pixel(++damage_marks_);
   const int disposal = frame.control ? frame.control->disposal : 0;
-  const Rect changed = display_.show(pixels, disposal_of(disposal), undecoded);
-  if (optimize && !undecoded && held_ && display_.shown().same(shown_, changed) &&
-      fold_into_held(frame)) {
-    return;
-  }
+  const Rect changed =
+      display_.shown().difference(shown_, display_.show(pixels, disposal_of(disposal), undecoded));
+  if (optimize && !undecoded && held_ && changed.empty() && fold_into_held(frame)) return;
   choose_and_write(frame, pixels, changed, undecoded);
 }
 
@@ -147,7 +148,6 @@ void Recomposer::choose_and_write(const SourceFrame& frame, const FramePixels& p
     // Nothing shows it exactly: the source image, over what is there.
     best = Option{Disposing{}, source_image(frame, pixels), std::nullopt, 0};
   }
-  finish_option(*best, changed);
   commit(std::move(*best), changed);
 }
 
@@ -168,14 +168,15 @@ std::vector<Recomposer::Disposing> Recomposer::disposings(Rect changed) {
   const Canvas& target = display_.shown();
   Rect bare;
   for (int y = changed.top; y < changed.bottom(); ++y) {
+    const Pixel* t = target.row(y);
+    const Pixel* now = shown_.row(y);
     for (int x = changed.left; x < changed.right(); ++x) {
-      const Pixel t = target.at(x, y);
-      if (!is_colour(t) && t != shown_.at(x, y)) bare = unite(bare, Rect{x, y, 1, 1});
+      if (!is_colour(t[x]) && t[x] != now[x]) bare = unite(bare, Rect{x, y, 1, 1});
     }
   }
   const Rect wider = unite(held_->rect, bare);
   if (wider == held_->rect) return all;
-  const FrameGoal goal{&shown_, &under_, wider, false, &global_, LzwEffort::Greedy, wider};
+  const FrameGoal goal{&shown_, &under_, wider, false, &global_, options_.effort, wider};
   if (std::optional<MadeFrame> again = make_frame(goal, scratch_)) {
     all.push_back({Disposal::Clear, wider, std::move(again)});
   }
@@ -226,10 +227,10 @@ Recomposer::OutputFrame Recomposer::source_image(const SourceFrame& frame,
 std::optional<Recomposer::Option> Recomposer::best_option(const SourceFrame& frame,
                                                           const FramePixels& pixels, Rect changed,
                                                           std::optional<Pixel> undecoded) {
-  const bool unoptimize = options_.goal == Recomposition::Unoptimize;
+  const std::vector<Disposing> all = disposings(changed);
+  if (options_.goal == Recomposition::Unoptimize) return whole_screen_option(frame, pixels, all);
   const bool held_has_control = held_ && (held_->delay != 0 || held_->transparent);
   std::optional<Option> best;
-  std::optional<Option> source;
   const auto consider = [&](Option option) {
     const bool has_control = option.frame.delay != 0 || option.frame.transparent;
     const Disposing& d = option.disposing;
@@ -241,48 +242,67 @@ std::optional<Recomposer::Option> Recomposer::best_option(const SourceFrame& fra
     if (d.held_again) option.cost += size(d.held_again->image) - size(held_->image);
     if (!best || option.cost < best->cost) best = std::move(option);
   };
-  for (const Disposing& disposing : disposings(changed)) {
+  // Each way the image can be drawn, measured; the one that should cost
+  // least is made, and the others where that is cheap.
+  struct Way {
+    const Disposing* disposing;
+    Rect region;
+    FrameNeeds needs;
+  };
+  std::vector<Way> ways;
+  for (const Disposing& disposing : all) {
     const Rect region = region_for(disposing, changed);
     prepare_base(disposing, region);
-    FrameGoal goal{&display_.shown(), &base_, region, unoptimize, &global_, LzwEffort::Greedy, {}};
-    if (unoptimize) goal.effort = options_.effort;
-    if (const std::optional<MadeFrame> made = make_frame(goal, scratch_)) {
-      OutputFrame out{made->image, made->rect, delay_of(frame), made->transparent,
+    const FrameGoal goal{&display_.shown(), &base_, region, false, &global_, options_.effort, {}};
+    FrameNeeds needs = measure_frame(goal);
+    if (needs.possible()) ways.push_back({&disposing, region, std::move(needs)});
+  }
+  std::stable_sort(ways.begin(), ways.end(), [](const Way& a, const Way& b) {
+    return a.needs.estimate() < b.needs.estimate();
+  });
+  for (std::size_t i = 0; i < ways.size(); ++i) {
+    if (i > 0 && ways[i].needs.rect.area() > kCheapImage) continue;
+    prepare_base(*ways[i].disposing, ways[i].region);
+    const FrameGoal goal{&display_.shown(), &base_, ways[i].region, false, &global_,
+                         options_.effort,   {}};
+    if (std::optional<MadeFrame> made = make_frame(goal, ways[i].needs, scratch_)) {
+      OutputFrame out{std::move(made->image), made->rect, delay_of(frame), made->transparent,
                       frame.control ? frame.control->disposal : 0};
-      Option option{disposing, std::move(out), made->choice, 0};
-      if (unoptimize) return option;
-      consider(std::move(option));
-    }
-    if (source_fits(pixels, region, undecoded)) {
-      Option option{disposing, source_image(frame, pixels), std::nullopt, 0};
-      if (unoptimize) {
-        if (!source) source = std::move(option);
-      } else {
-        consider(std::move(option));
-      }
+      consider({*ways[i].disposing, std::move(out), made->choice, 0});
     }
   }
-  if (unoptimize) {
-    warnings_.warn({MessageKind::TooManyColoursToUnoptimize});
-    return source;
+  // The source's image, where it could cost less.
+  const OutputFrame source = source_image(frame, pixels);
+  for (const Disposing& disposing : all) {
+    if (best && static_cast<std::int64_t>(source.image.size()) >= best->cost) break;
+    const Rect region = region_for(disposing, changed);
+    prepare_base(disposing, region);
+    if (source_fits(pixels, region, undecoded)) consider({disposing, source, std::nullopt, 0});
   }
   return best;
 }
 
-void Recomposer::finish_option(Option& option, Rect changed) {
-  if (options_.goal != Recomposition::Optimize || options_.effort == LzwEffort::Greedy) return;
-  Disposing& d = option.disposing;
-  if (d.held_again) {
-    const FrameGoal goal{&shown_, &under_, d.cleared, false, &global_, options_.effort, d.cleared};
-    const std::optional<MadeFrame> made = make_frame(goal, scratch_, &d.held_again->choice);
-    if (made && made->image.size() < d.held_again->image.size()) d.held_again = made;
+// Unoptimising: the whole screen as one image over the first disposal of
+// the held image that allows it; else the source's image where it fits,
+// with a warning.
+std::optional<Recomposer::Option> Recomposer::whole_screen_option(
+    const SourceFrame& frame, const FramePixels& pixels, const std::vector<Disposing>& all) {
+  std::optional<Option> source;
+  for (const Disposing& disposing : all) {
+    const Rect region = shown_.whole();
+    prepare_base(disposing, region);
+    const FrameGoal goal{&display_.shown(), &base_, region, true, &global_, options_.effort, {}};
+    if (std::optional<MadeFrame> made = make_frame(goal, scratch_)) {
+      OutputFrame out{std::move(made->image), made->rect, delay_of(frame), made->transparent,
+                      frame.control ? frame.control->disposal : 0};
+      return Option{disposing, std::move(out), made->choice, 0};
+    }
+    if (!source && source_fits(pixels, region, std::nullopt)) {
+      source = Option{disposing, source_image(frame, pixels), std::nullopt, 0};
+    }
   }
-  if (!option.remade) return;
-  const Rect region = region_for(d, changed);
-  prepare_base(d, region);
-  const FrameGoal goal{&display_.shown(), &base_, region, false, &global_, options_.effort, {}};
-  const std::optional<MadeFrame> made = make_frame(goal, scratch_, &*option.remade);
-  if (made && made->image.size() < option.frame.image.size()) option.frame.image = made->image;
+  warnings_.warn({MessageKind::TooManyColoursToUnoptimize});
+  return source;
 }
 
 void Recomposer::commit(Option option, Rect changed) {

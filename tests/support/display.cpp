@@ -70,7 +70,8 @@ void draw(std::vector<std::uint8_t>& canvas, int width, const Area& area, const 
     for (int x = area.left; x < area.right; ++x) {
       const int index = image.RasterBits[n * d.Width + (x - d.Left)];
       if (index == transparent) continue;
-      std::uint8_t* p = &canvas[4 * (static_cast<std::size_t>(y) * width + x)];
+      std::uint8_t* p = &canvas[4 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                     static_cast<std::size_t>(x))];
       const bool known = colours != nullptr && index < colours->ColorCount;
       p[0] = known ? colours->Colors[index].Red : 0;
       p[1] = known ? colours->Colors[index].Green : 0;
@@ -82,13 +83,15 @@ void draw(std::vector<std::uint8_t>& canvas, int width, const Area& area, const 
 
 void compose(const GifFileType& gif, Shown& shown) {
   const int w = shown.width, h = shown.height;
-  std::vector<std::uint8_t> canvas(4 * static_cast<std::size_t>(w) * h, 0);
+  std::vector<std::uint8_t> canvas(4 * static_cast<std::size_t>(w) * static_cast<std::size_t>(h),
+                                   0);
   std::vector<std::uint8_t> before = canvas;
   Area last{0, 0, 0, 0};
   int last_disposal = 0;
   for (int i = 0; i < gif.ImageCount; ++i) {
     for (int y = last.top; y < last.bottom; ++y) {
-      const std::size_t at = 4 * (static_cast<std::size_t>(y) * w + last.left);
+      const std::size_t at = 4 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                                  static_cast<std::size_t>(last.left));
       const std::size_t n = 4 * static_cast<std::size_t>(last.right - last.left);
       if (last_disposal == 2) std::memset(&canvas[at], 0, n);
       if (last_disposal == 3 || last_disposal == 4) std::memcpy(&canvas[at], &before[at], n);

@@ -6,6 +6,8 @@
 //    the optimizer in small pieces, it comes out the same;
 //  - each input, unoptimised, shows what it showed, or stops with a message
 //    about that input; unoptimised, then optimised, it shows the same again.
+//    (An input with a code that names no entry yet is only run: giflib
+//    draws on past it, where browsers, and -U, stop.)
 //
 // Where giflib cannot read what is compared (damaged data) only the running
 // is checked. Each check returns an empty string when it holds.
@@ -119,7 +121,12 @@ inline std::string check_engine_case(const std::uint8_t* data, std::size_t size)
     const bool decodable = std::all_of(layouts.begin(), layouts.end(), [](const Layout& l) {
       return l.min_code_size >= 2 && l.min_code_size <= 8;
     });
-    if (!decodable) continue;
+    // giflib draws on past a code that names no entry yet, where browsers
+    // stop, and -U shows what browsers show.
+    const bool damaged = std::any_of(u.warnings.begin(), u.warnings.end(), [](const Message& m) {
+      return m.kind == MessageKind::DamagedCode || m.kind == MessageKind::CodeOutOfRange;
+    });
+    if (!decodable || damaged) continue;
     if (std::string e = same_display(input.bytes, u.gif, "-U of " + input.name); !e.empty()) {
       return e;
     }
