@@ -16,9 +16,20 @@ std::string_view text(std::span<const std::uint8_t> bytes) {
 Optimizer::Optimizer(Writer& out, const RecomposeOptions& options) : out_(out), options_(options) {}
 
 bool Optimizer::take(const std::uint8_t* data, std::size_t size) {
+  if (streaming_) {
+    out_.write(data, size);
+    return true;
+  }
   splitter_.add(data, size, [this](BlockSplitter::Kind kind, std::span<const std::uint8_t> bytes) {
     block(kind, bytes);
   });
+  if (recomposer_ && recomposer_->passes_through()) {
+    // Nothing is composed: the rest goes on as it comes, held nowhere.
+    const std::span<const std::uint8_t> rest = splitter_.rest();
+    out_.write(rest.data(), rest.size());
+    splitter_.drop_rest();
+    streaming_ = true;
+  }
   return true;
 }
 
@@ -77,7 +88,7 @@ void Optimizer::image(std::span<const std::uint8_t> bytes) {
 }
 
 void Optimizer::finish() {
-  if (ended_) return;
+  if (ended_ || streaming_) return;
   if (recomposer_) recomposer_->finish();
   const std::span<const std::uint8_t> rest = splitter_.rest();
   out_.write(rest.data(), rest.size());

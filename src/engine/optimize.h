@@ -41,6 +41,7 @@ class Optimizer final : public ByteSink {
   std::optional<Recomposer> recomposer_;
   ImageExtensions before_image_;  // what the extension blocks since the last image said
   bool ended_ = false;            // the trailer was written
+  bool streaming_ = false;        // the stream passes through unsplit
   struct : WarningSink {
     void warn(const Message&) override {}
   } no_warnings_;

@@ -41,7 +41,7 @@ struct RecomposeOptions {
   LzwEffort effort = LzwEffort::Smallest;
   // The most pixels a screen, or a frame, may have to be composed (each
   // screen held costs four bytes a pixel).
-  std::size_t max_pixels = std::size_t{1} << 26;
+  std::size_t max_pixels = std::size_t{1} << 24;
 };
 
 class Recomposer {
@@ -55,6 +55,9 @@ class Recomposer {
   // An extension block that passes through, in its place between frames.
   void pass(std::span<const std::uint8_t> block);
   void add(const SourceFrame& frame);
+  // Whether every frame passes through as it is (a screen with no pixels,
+  // or too many to be composed).
+  bool passes_through() const { return pass_through_; }
   // Writes what is held back; the caller then writes the trailer.
   void finish();
 

@@ -40,6 +40,12 @@ class BlockSplitter {
   std::span<const std::uint8_t> rest() const {
     return {buffer_.data() + begin_, buffer_.size() - begin_};
   }
+  // Lets go of them.
+  void drop_rest() {
+    buffer_.clear();
+    begin_ = 0;
+    chain_ = 0;
+  }
 
  private:
   // Whether a whole block starts at begin_; if so, its kind and its end.
