@@ -111,7 +111,7 @@ std::string_view help_text() {
          "  zoetrix -10 a.gif#0--2 -200 a.gif#-1 > b.gif   the last frame 2 s\n"
          "  zoetrix a.gif#0-4 a.gif#4 a.gif#4 a.gif#5- > b.gif   frame 4 three times\n"
          "  zoetrix -a --speed=0.5 a.gif > b.gif      half as fast\n"
-         "  zoetrix -b -O *.gif                       every file smaller, no pixel changed\n"
+         "  zoetrix -b -O *.gif                       each file smaller, same pixels\n"
          "  zoetrix -U -O -a --bounce a.gif > b.gif   back and forth, exact and small\n"
          "  zoetrix --info *.gif > /dev/null          status 1 when a file is damaged\n"
          "\n"
