@@ -10,11 +10,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "fixtures/engine_gifs.h"
+#include "fixtures/merge_check.h"
 #include "support/display.h"
 #include "support/run.h"
 
@@ -161,6 +163,71 @@ TEST(Unoptimize, PicksReversalsAndBouncesShowTheMomentsTheyPick) {
     EXPECT_EQ(fixture::display_difference(reversed.out, both.out), "");
     EXPECT_LE(both.out.size(), reversed.out.size());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// An animation of three frames with its second frame's data changed by
+// `damage`, which is given the data (code size byte through terminator).
+Bytes damaged(const std::function<Bytes(const Bytes&)>& damage) {
+  namespace gifs = zoetrix::check::engine_gifs;
+  Bytes gif = gifs::animation(12, 8, gifs::colours(4, 1),
+                              {gifs::picture(0, 0, 12, 8, 4, 1), gifs::picture(2, 2, 6, 4, 4, 2),
+                               gifs::picture(0, 0, 12, 8, 4, 3)});
+  zoetrix::check::ParsedGif parsed;
+  zoetrix::check::parse_gif(gif, parsed);
+  const std::string& data = parsed.frames[1].data;
+  const std::size_t at = gif.find(data);
+  return gif.substr(0, at) + damage(data) + gif.substr(at + data.size());
+}
+
+TEST(Unoptimize, SaysOfADamagedInputWhatTheMergeSays) {
+  struct Case {
+    const char* name;
+    Bytes gif;
+  };
+  const Case cases[] = {
+      {"data that ends before its end code",
+       damaged([](const Bytes& d) { return d.substr(0, 3) + Bytes(1, '\0'); })},
+      {"data cut short", damaged([](const Bytes& d) { return d.substr(0, 4); })},
+      {"stray bytes after a frame", damaged([](const Bytes& d) { return d + "\x07\x07"; })},
+      {"not a GIF", "PNG, not a GIF"},
+  };
+  fixture::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.write("damaged.gif", c.gif);
+    const fixture::RunResult plain = run({"-a", path});
+    const fixture::RunResult unoptimized = run({"-a", "-U", path});
+    EXPECT_EQ(unoptimized.status, plain.status);
+    EXPECT_EQ(unoptimized.err, plain.err);
+    EXPECT_NE(plain.err, "");
+  }
+}
+
+TEST(Unoptimize, RefusesAScreenTooLargeToCompose) {
+  fixture::TempDir dir;
+  fixture::GifSpec spec;
+  spec.width = 5000;
+  spec.height = 4000;
+  spec.global_table = zoetrix::check::engine_gifs::colours(4, 1);
+  fixture::ImageSpec image;
+  image.pixels = {1};
+  image.lzw.min_code_size = 2;
+  spec.images = {image};
+  const std::string path = dir.write("wide.gif", fixture::make_gif(spec));
+  const fixture::RunResult r = run({"-U", path});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, path +
+                       ": its screen of 5000x4000 pixels is too large to unoptimize (-U composes "
+                       "at most 16777216 pixels); leave out -U for this file\n");
+  // Optimising, it passes through as it is.
+  const fixture::RunResult plain = run({path});
+  const fixture::RunResult optimized = run({"-O", path});
+  EXPECT_EQ(optimized.status, 0);
+  EXPECT_TRUE(optimized.out == plain.out);
 }
 
 }  // namespace

@@ -7,48 +7,44 @@
 namespace zoetrix {
 namespace {
 
-// Colours to indices: a small open-addressed table, the first index given
-// for a colour kept.
+// Colours to indices: an open-addressed table sparse enough that a colour
+// is mostly found at its first slot, the first index given for a colour
+// kept.
 class ColourMap {
  public:
-  ColourMap() { slots_.fill(kEmpty); }
+  ColourMap() { slots_.fill(Slot{kNoPixel, -1}); }
 
   // The index of `p`, -1 when it has none; the last answer is remembered,
   // since neighbouring pixels are mostly alike.
   int find(Pixel p) const {
     if (p == last_key_) return last_value_;
     last_key_ = p;
-    last_value_ = lookup(p);
-    return last_value_;
+    for (std::size_t s = slot(p);; s = (s + 1) & (kSlots - 1)) {
+      if (slots_[s].key == p || slots_[s].index < 0) return last_value_ = slots_[s].index;
+    }
   }
   void add(Pixel p, int index) {
     last_key_ = kNoPixel;
     for (std::size_t s = slot(p);; s = (s + 1) & (kSlots - 1)) {
-      if (slots_[s] == kEmpty) {
-        keys_[s] = p;
-        slots_[s] = static_cast<std::int16_t>(index);
+      if (slots_[s].key == p) return;
+      if (slots_[s].index < 0) {
+        slots_[s] = Slot{p, index};
         return;
       }
-      if (keys_[s] == p) return;
     }
   }
 
  private:
-  static constexpr std::size_t kSlots = 1024;  // four times the colours a table holds
-  static constexpr std::int16_t kEmpty = -1;
+  struct Slot {
+    Pixel key;
+    int index;
+  };
+  static constexpr std::size_t kSlots = 4096;  // sixteen times the colours a table holds
   // No colour, transparent or unknown pixel is this.
   static constexpr Pixel kNoPixel = 0x00FFFFFFU;
-  static std::size_t slot(Pixel p) { return (p * 0x9E3779B1U) >> 22; }
+  static std::size_t slot(Pixel p) { return (p * 0x9E3779B1U) >> 20; }
 
-  int lookup(Pixel p) const {
-    for (std::size_t s = slot(p);; s = (s + 1) & (kSlots - 1)) {
-      if (slots_[s] == kEmpty) return -1;
-      if (keys_[s] == p) return slots_[s];
-    }
-  }
-
-  std::array<Pixel, kSlots> keys_{};
-  std::array<std::int16_t, kSlots> slots_{};
+  std::array<Slot, kSlots> slots_{};
   mutable Pixel last_key_ = kNoPixel;
   mutable int last_value_ = -1;
 };
@@ -66,7 +62,7 @@ struct TablePlan {
   std::optional<int> transparent;
 };
 
-bool plan_global(const FrameGoal& goal, const FrameNeeds& needs, TablePlan& plan) {
+bool plan_global(const FrameGoal& goal, const std::vector<Pixel>& colours, TablePlan& plan) {
   const ColourTable& g = *goal.global;
   if (g.entries == 0) return false;
   plan.global = true;
@@ -74,7 +70,7 @@ bool plan_global(const FrameGoal& goal, const FrameNeeds& needs, TablePlan& plan
   for (int i = 0; i < g.entries; ++i)
     plan.index.add(plan.colours[static_cast<std::size_t>(i)], i);
   std::array<bool, 256> used{};
-  for (Pixel c : needs.colours) {
+  for (Pixel c : colours) {
     const int i = plan.index.find(c);
     if (i < 0) return false;
     used[static_cast<std::size_t>(i)] = true;
@@ -88,17 +84,33 @@ bool plan_global(const FrameGoal& goal, const FrameNeeds& needs, TablePlan& plan
   return true;
 }
 
-void plan_local(const FrameNeeds& needs, TablePlan& plan) {
-  const int n = static_cast<int>(needs.colours.size());
-  const bool keeps_some = needs.changed < needs.rect.area();
-  plan.colours.fill(opaque(0, 0, 0));
-  for (int i = 0; i < n; ++i) {
-    plan.colours[static_cast<std::size_t>(i)] = needs.colours[static_cast<std::size_t>(i)];
-    plan.index.add(needs.colours[static_cast<std::size_t>(i)], i);
+// A table of the image's own for the colours of the pixels it draws, in
+// the order first met, and a transparent index where it leaves pixels;
+// false when they are more than 256.
+bool plan_local(const FrameGoal& goal, const FrameNeeds& needs, std::vector<Pixel>& colours,
+                TablePlan& plan) {
+  const Rect& r = needs.rect;
+  for (int y = r.top; y < r.bottom(); ++y) {
+    const Pixel* t = goal.target->row(y);
+    const Pixel* b = goal.base->row(y);
+    const bool row_in_area = y >= goal.area.top && y < goal.area.bottom();
+    for (int x = r.left; x < r.right(); ++x) {
+      const Pixel p = t[x];
+      const bool in_area = row_in_area && x >= goal.area.left && x < goal.area.right();
+      if (!in_area || !is_colour(p) || !changed_at(goal, p, b[x]) || plan.index.find(p) >= 0) {
+        continue;
+      }
+      if (colours.size() == 256) return false;
+      plan.index.add(p, static_cast<int>(colours.size()));
+      plan.colours[colours.size()] = p;
+      colours.push_back(p);
+    }
   }
-  if (keeps_some && n < 256) plan.transparent = n;
+  const int n = static_cast<int>(colours.size());
+  if (needs.changed < r.area() && n < 256) plan.transparent = n;
   const int wanted = std::max(2, n + (plan.transparent ? 1 : 0));
   plan.entries = static_cast<int>(std::bit_ceil(static_cast<unsigned>(wanted)));
+  return true;
 }
 
 // Fills `out` with the image's indices; false when a pixel cannot be shown.
@@ -172,9 +184,10 @@ std::string image_head(const Rect& rect, const TablePlan& plan) {
 
 // The table that should cost least for a large image: its own table costs
 // its bytes, but may need narrower codes than the global one.
-bool global_pays(const FrameNeeds& needs, const TablePlan& global, const TablePlan& local) {
+bool global_pays(const FrameNeeds& needs, const std::vector<Pixel>& colours,
+                 const TablePlan& global, const TablePlan& local) {
   int highest = global.transparent.value_or(0);
-  for (Pixel c : needs.colours)
+  for (Pixel c : colours)
     highest = std::max(highest, global.index.find(c));
   const int wider = code_size_for(highest) - code_size_for(local.entries - 1);
   // LZW codes carry about two pixels each.
@@ -189,7 +202,6 @@ constexpr std::size_t kTryEveryWay = std::size_t{1} << 12;
 
 FrameNeeds measure_frame(const FrameGoal& goal) {
   FrameNeeds needs;
-  ColourMap seen;
   int left = goal.area.right(), right = goal.area.left, top = goal.area.bottom(), bottom = -1;
   for (int y = goal.area.top; y < goal.area.bottom(); ++y) {
     const Pixel* t = goal.target->row(y);
@@ -205,10 +217,6 @@ FrameNeeds measure_frame(const FrameGoal& goal) {
       ++needs.changed;
       row_left = std::min(row_left, x);
       row_right = x;
-      if (seen.find(p) < 0 && needs.colours.size() <= 256) {
-        seen.add(p, 0);
-        needs.colours.push_back(p);
-      }
     }
     if (row_right >= 0) {
       left = std::min(left, row_left);
@@ -233,15 +241,17 @@ std::optional<MadeFrame> make_frame(const FrameGoal& goal, const FrameNeeds& nee
                                     FrameScratch& scratch, const FrameChoice* fixed) {
   if (!needs.possible()) return std::nullopt;
   TablePlan global, local;
-  const bool global_fits = plan_global(goal, needs, global);
-  plan_local(needs, local);
+  std::vector<Pixel> colours;
+  local.colours.fill(opaque(0, 0, 0));
+  if (!plan_local(goal, needs, colours, local)) return std::nullopt;
+  const bool global_fits = plan_global(goal, colours, global);
 
   int highest = 0;
   std::optional<FrameChoice> choice;
   if (fixed != nullptr) {
     choice = *fixed;
   } else if (needs.rect.area() > kTryEveryWay) {
-    const bool global_first = global_fits && global_pays(needs, global, local);
+    const bool global_first = global_fits && global_pays(needs, colours, global, local);
     for (const bool use_global : {global_first, !global_first}) {
       if (use_global && !global_fits) continue;
       const TablePlan& plan = use_global ? global : local;

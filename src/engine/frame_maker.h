@@ -31,15 +31,14 @@ struct FrameGoal {
   Rect cover;
 };
 
-// What the target needs drawn over the base: the image's rectangle, and
-// the colours of the pixels it must draw, in the order first met.
+// What the target needs drawn over the base: the image's rectangle and
+// how many of its pixels must be drawn.
 struct FrameNeeds {
   bool drawable = true;  // no pixel to draw is transparent or unknown
   Rect rect;
-  std::size_t changed = 0;     // pixels to draw
-  std::vector<Pixel> colours;  // more than 256 means too many
+  std::size_t changed = 0;  // pixels to draw
 
-  bool possible() const { return drawable && colours.size() <= 256; }
+  bool possible() const { return drawable; }
   // A rough size of the image, to rank ways of drawing the same target:
   // pixels to draw cost most, pixels left as they are little.
   std::size_t estimate() const { return changed + (rect.area() - changed) / 8; }
@@ -74,8 +73,8 @@ struct FrameScratch {
 // smallest kept (the ways compared with the greedy encoder); a large one
 // takes the colour table that should cost least and continues runs through
 // what it leaves. With `fixed`, it is made that way. Nothing when no image
-// can: the target is transparent or unknown where the base differs, or
-// needs more than 256 colours in one table.
+// can: the target is transparent or unknown where the base differs, or its
+// pixels to draw need more than 256 colours.
 std::optional<MadeFrame> make_frame(const FrameGoal& goal, const FrameNeeds& needs,
                                     FrameScratch& scratch, const FrameChoice* fixed = nullptr);
 

@@ -260,6 +260,27 @@ std::optional<Recomposer::Option> Recomposer::best_option(const SourceFrame& fra
   std::stable_sort(ways.begin(), ways.end(), [](const Way& a, const Way& b) {
     return a.needs.estimate() < b.needs.estimate();
   });
+  // The source's image, where it fits: as it is, or its indices encoded
+  // again. Where it draws about all that changes anyway, nothing else is
+  // made.
+  const bool whole = pixels.decoded == pixels.rect.area();
+  const OutputFrame source = source_image(frame, pixels);
+  std::optional<OutputFrame> again;
+  bool source_fits_somewhere = false;
+  for (const Disposing& disposing : all) {
+    const Rect region = region_for(disposing, changed);
+    prepare_base(disposing, region);
+    if (!source_fits(pixels, region, undecoded)) continue;
+    source_fits_somewhere = true;
+    consider({disposing, source, std::nullopt, 0});
+    if (!whole || options_.effort == LzwEffort::Greedy) continue;
+    if (!again) again = encoded_again(frame, source, pixels);
+    consider({disposing, *again, std::nullopt, 0});
+  }
+  const std::size_t drawn = clip(pixels.rect, shown_.width(), shown_.height()).area();
+  if (source_fits_somewhere && !ways.empty() && ways.front().needs.changed * 10 >= drawn * 9) {
+    return best;
+  }
   for (std::size_t i = 0; i < ways.size(); ++i) {
     if (i > 0 && ways[i].needs.rect.area() > kCheapImage) continue;
     prepare_base(*ways[i].disposing, ways[i].region);
@@ -271,15 +292,20 @@ std::optional<Recomposer::Option> Recomposer::best_option(const SourceFrame& fra
       consider({*ways[i].disposing, std::move(out), made->choice, 0});
     }
   }
-  // The source's image, where it could cost less.
-  const OutputFrame source = source_image(frame, pixels);
-  for (const Disposing& disposing : all) {
-    if (best && static_cast<std::int64_t>(source.image.size()) >= best->cost) break;
-    const Rect region = region_for(disposing, changed);
-    prepare_base(disposing, region);
-    if (source_fits(pixels, region, undecoded)) consider({disposing, source, std::nullopt, 0});
-  }
   return best;
+}
+
+// The source's image with its decoded indices encoded again, with the
+// effort asked for; the same pixels, often in fewer bytes.
+Recomposer::OutputFrame Recomposer::encoded_again(const SourceFrame& frame,
+                                                  const OutputFrame& source,
+                                                  const FramePixels& pixels) const {
+  OutputFrame again = source;
+  again.image.resize(source.image.size() - frame.data.size());
+  // A whole decoded image had a code size of 2 to 8.
+  encode_image_data(pixels.indices, frame.data[0], options_.effort, again.image);
+  if (again.image.size() >= source.image.size()) return source;
+  return again;
 }
 
 // Unoptimising: the whole screen as one image over the first disposal of
@@ -287,6 +313,15 @@ std::optional<Recomposer::Option> Recomposer::best_option(const SourceFrame& fra
 // with a warning.
 std::optional<Recomposer::Option> Recomposer::whole_screen_option(
     const SourceFrame& frame, const FramePixels& pixels, const std::vector<Disposing>& all) {
+  // A source image of the whole screen that shows the moment over nothing
+  // is that moment's image as it is.
+  const bool over_nothing = !held_ || held_->rect == shown_.whole();  // once it is cleared
+  if (over_nothing && pixels.rect == shown_.whole() && pixels.decoded == pixels.rect.area()) {
+    prepare_base(all.front(), shown_.whole());
+    if (source_fits(pixels, shown_.whole(), std::nullopt)) {
+      return Option{all.front(), source_image(frame, pixels), std::nullopt, 0};
+    }
+  }
   std::optional<Option> source;
   for (const Disposing& disposing : all) {
     const Rect region = shown_.whole();

@@ -97,6 +97,8 @@ class Recomposer {
   void prepare_base(const Disposing& disposing, Rect region);
   bool source_fits(const FramePixels& pixels, Rect region, std::optional<Pixel> undecoded);
   OutputFrame source_image(const SourceFrame& frame, const FramePixels& pixels) const;
+  OutputFrame encoded_again(const SourceFrame& frame, const OutputFrame& source,
+                            const FramePixels& pixels) const;
   std::optional<Option> whole_screen_option(const SourceFrame& frame, const FramePixels& pixels,
                                             const std::vector<Disposing>& all);
   bool fold_into_held(const SourceFrame& frame);
