@@ -567,6 +567,17 @@ if [[ -z ${ZOETRIX_BENCH_QUICK:-} && -f $BENCH/node/RESULTS.md ]]; then
     sed -n '/^| peer |/,/^$/p' "$BENCH/node/RESULTS.md"
   } >> "$REPORT"
 fi
+# The LZW encoder (bench/lzw/run.sh) runs on its own too.
+if [[ -z ${ZOETRIX_BENCH_QUICK:-} && -f $BENCH/lzw/RESULTS.md ]]; then
+  {
+    echo
+    echo "## The LZW encoder beside gifsicle -O3"
+    echo
+    echo "From bench/lzw/RESULTS.md, the last run of bench/lzw/run.sh (its own date and machine are there)."
+    echo
+    sed -n '/^| corpus | images/,/^$/p' "$BENCH/lzw/RESULTS.md"
+  } >> "$REPORT"
+fi
 say "bench took $(($(date +%s) - START)) s; results in $REPORT"
 if ((checks_failed || zoetrix_failed)); then
   echo "bench/run.sh: FAILED: see the frame checks and tool failures in $REPORT" >&2

@@ -198,8 +198,9 @@ std::vector<SmallestCase> smallest_cases() {
 }
 
 // The smallest image data decodes to every index with giflib, and the
-// program's own code tracker reads it to its end code without a warning.
-// Where a full table pays, codes go on with it before the next clear.
+// program's own code tracker reads it to its end code without a warning. It
+// starts without a clear code; where a full table pays, codes go on with it
+// before the next clear.
 TEST(LzwEncoder, SmallestDecodesAndKeepsAFullTableWherePays) {
   for (const SmallestCase& c : smallest_cases()) {
     SCOPED_TRACE(testing::Message() << c.name << ", minimum code size " << c.min_code_size);
@@ -215,6 +216,8 @@ TEST(LzwEncoder, SmallestDecodesAndKeepsAFullTableWherePays) {
     EXPECT_FALSE(tracked.stop);
     EXPECT_TRUE(tracked.warnings.empty());
     EXPECT_EQ(tracked.consumed, data.size());
+    ASSERT_FALSE(tracked.codes.empty());
+    EXPECT_NE(tracked.codes[0].code, 1u << c.min_code_size) << "no clear code first";
     const FullTableUse use = full_table_use(tracked.codes, c.min_code_size);
     if (c.full_table != FullTable::Any) {
       EXPECT_GT(use.codes_kept, 0u);

@@ -31,14 +31,14 @@ void encode_greedy(std::span<const std::uint8_t> indices, CodePacker& packer) {
   std::uint32_t prefix = indices[0];
   for (std::size_t i = 1; i < indices.size(); ++i) {
     const std::uint32_t index = indices[i];
-    const std::uint32_t code = dictionary.find(prefix, index);
-    if (code != Dictionary::kNone) {
-      prefix = code;
+    const Dictionary::Found found = dictionary.look_up(prefix, index);
+    if (found.code != Dictionary::kNone) {
+      prefix = found.code;
       continue;
     }
     packer.put(prefix);
     if (next < kLzwCodes) {
-      dictionary.add(prefix, index, next++);
+      dictionary.add_at(found, prefix, index, next++);
     } else {
       packer.clear();
       dictionary.reset();
@@ -55,13 +55,13 @@ void encode_greedy(std::span<const std::uint8_t> indices, CodePacker& packer) {
 void encode_image_data(std::span<const std::uint8_t> indices, int minimum_code_size,
                        LzwEffort effort, std::string& out) {
   lzw::CodePacker packer(out, minimum_code_size);
-  packer.clear();
-  if (!indices.empty()) {
-    if (effort == LzwEffort::Greedy) {
-      lzw::encode_greedy(indices, packer);
-    } else {
-      lzw::encode_smallest(indices, minimum_code_size, packer);
-    }
+  if (effort == LzwEffort::Greedy || indices.empty()) {
+    packer.clear();
+    if (!indices.empty()) lzw::encode_greedy(indices, packer);
+  } else {
+    // A decoder starts every image with a fresh table: the clear code that
+    // encoders send first tells it nothing.
+    lzw::encode_smallest(indices, minimum_code_size, packer);
   }
   packer.finish();
 }

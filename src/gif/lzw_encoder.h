@@ -11,11 +11,14 @@ namespace zoetrix {
 enum class LzwEffort {
   // The longest match at each step; a clear code as soon as the table fills.
   Greedy,
-  // A shorter stream, at a few times the cost: each table parsed both with
+  // A shorter stream, at about a quarter of Greedy's speed (bench/lzw has
+  // figures) and in memory that does not grow with the image (a few tables
+  // of 4096 entries and the codes of one table): each table parsed both with
   // the longest matches and with the match after which the next reaches
   // furthest, the one that fills later kept; a full table kept without a
   // clear (its codes at 12 bits) while it costs fewer bits than a fresh one
-  // would, and then parsed with the fewest codes. Smaller than Greedy on
+  // would, and then parsed with the fewest codes; no clear code first (a
+  // decoder starts each image with a fresh table). Smaller than Greedy on
   // all but rare images, which it can make a few bytes larger.
   Smallest,
 };

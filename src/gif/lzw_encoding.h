@@ -19,9 +19,19 @@ class Dictionary {
  public:
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
 
-  Dictionary() { reset(); }
+  Dictionary() { slots_.fill(kNone); }
 
-  void reset() { slots_.fill(kNone); }
+  // Empties the table: slot by slot when few are in use (a small image
+  // costs no more than its entries), else all at once.
+  void reset() {
+    if (used_ <= used_slots_.size()) {
+      for (std::uint32_t i = 0; i < used_; ++i)
+        slots_[used_slots_[i]] = kNone;
+    } else {
+      slots_.fill(kNone);
+    }
+    used_ = 0;
+  }
 
   // The code of `prefix` followed by `index`, or kNone.
   std::uint32_t find(std::uint32_t prefix, std::uint32_t index) const {
@@ -33,6 +43,24 @@ class Dictionary {
     }
   }
 
+  // The result of a look-up: the code, or kNone and the slot where add_at()
+  // defines it.
+  struct Found {
+    std::uint32_t code;
+    std::uint32_t slot;
+  };
+  Found look_up(std::uint32_t prefix, std::uint32_t index) const {
+    const std::uint32_t key = key_of(prefix, index);
+    for (std::uint32_t s = slot_of(key);; s = (s + 1) & kMask) {
+      const std::uint32_t v = slots_[s];
+      if (v == kNone) return {kNone, s};
+      if ((v >> kCodeBits) == key) return {v & kCodeMask, s};
+    }
+  }
+  void add_at(const Found& found, std::uint32_t prefix, std::uint32_t index, std::uint32_t code) {
+    put(found.slot, (key_of(prefix, index) << kCodeBits) | code);
+  }
+
   // Defines `code` as `prefix` followed by `index`, which find() did not
   // know.
   void add(std::uint32_t prefix, std::uint32_t index, std::uint32_t code) {
@@ -40,7 +68,7 @@ class Dictionary {
     std::uint32_t s = slot_of(key);
     while (slots_[s] != kNone)
       s = (s + 1) & kMask;
-    slots_[s] = (key << kCodeBits) | code;
+    put(s, (key << kCodeBits) | code);
   }
 
  private:
@@ -56,7 +84,16 @@ class Dictionary {
   }
   static std::uint32_t slot_of(std::uint32_t key) { return (key * 0x9E3779B1u) >> 19; }
 
+  void put(std::uint32_t slot, std::uint32_t value) {
+    slots_[slot] = value;
+    if (used_ < used_slots_.size()) used_slots_[used_] = static_cast<std::uint16_t>(slot);
+    ++used_;
+  }
+
   std::array<std::uint32_t, kSlots> slots_;
+  // The first slots filled since the last reset.
+  std::array<std::uint16_t, kSlots / 8> used_slots_;
+  std::uint32_t used_ = 0;
 };
 
 // Writes codes at the widths a decoder reads them: the code size plus one

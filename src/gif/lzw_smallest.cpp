@@ -18,8 +18,8 @@ constexpr std::uint32_t kLookaheadLimit = 32;
 constexpr std::uint32_t kGrowingMargin = 3;
 // Parsing a growing table both ways is tried again this many tables after
 // the shorter strings gained less than kFlexibleGain (in thousandths).
-constexpr int kFlexibleRest = 4;
-constexpr std::size_t kFlexibleGain = 5;
+constexpr int kFlexibleRest = 8;
+constexpr std::size_t kFlexibleGain = 20;
 // A full table is kept only when it costs this much less (in thousandths)
 // than a fresh one over the pixels the fresh one takes to fill: the fresh
 // table then goes on with strings of those pixels, the full one with older
@@ -129,13 +129,14 @@ class TableParse {
     std::size_t start = at_;
     for (std::size_t i = at_ + 1; i < n; ++i) {
       const std::uint32_t index = pixels_[i];
-      const std::uint32_t longer = dictionary_.find(code, index);
-      if (longer != Dictionary::kNone) {
-        code = longer;
+      const Dictionary::Found found = dictionary_.look_up(code, index);
+      if (found.code != Dictionary::kNone) {
+        code = found.code;
         continue;
       }
       out.push(code, next_width());
-      add(code, index, i - start + 1, pixels_[start]);
+      dictionary_.add_at(found, code, index, next_);
+      note(code, i - start + 1, pixels_[start]);
       if (full()) {
         at_ = i;
         return;
@@ -237,6 +238,11 @@ class TableParse {
   // `length` pixels that starts with `first`.
   void add(std::uint32_t code, std::uint32_t index, std::size_t length, std::uint32_t first) {
     dictionary_.add(code, index, next_);
+    note(code, length, first);
+  }
+
+  // The rest of defining the next entry, once it is in the dictionary.
+  void note(std::uint32_t code, std::size_t length, std::uint32_t first) {
     prefix_[next_] = static_cast<std::uint16_t>(code);
     ++next_;
     std::uint16_t& longest = longest_from_[first];
@@ -269,9 +275,7 @@ class SmallestEncoder {
  public:
   SmallestEncoder(std::span<const std::uint8_t> pixels, CodePacker& packer, int minimum_code_size)
       : pixels_(pixels), packer_(packer) {
-    const auto first_width = static_cast<std::uint32_t>(minimum_code_size) + 1;
-    for (Epoch* e : {&current_, &greedy_, &flexible_})
-      e->table = std::make_unique<TableParse>(pixels, packer.first_entry(), first_width);
+    first_width_ = static_cast<std::uint32_t>(minimum_code_size) + 1;
   }
 
   void run() {
@@ -310,19 +314,26 @@ class SmallestEncoder {
   // further on (or that costs fewer bits to the end): the longest strings,
   // and, where that paid lately, the furthest reaching.
   Epoch& fresh_epoch(std::size_t from) {
-    greedy_.table->restart(from);
+    table_of(greedy_).restart(from);
     greedy_.table->grow(Growth::Greedy, greedy_.codes);
     if (flexible_rest_ > 0) {
       --flexible_rest_;
       return greedy_;
     }
-    flexible_.table->restart(from);
+    table_of(flexible_).restart(from);
     flexible_.table->grow(Growth::Flexible, flexible_.codes);
     const std::size_t g = greedy_.table->at() - from, f = flexible_.table->at() - from;
     if (g == f && f == pixels_.size() - from)
       return flexible_.codes.bits < greedy_.codes.bits ? flexible_ : greedy_;
     if (f * 1000 <= g * (1000 + kFlexibleGain)) flexible_rest_ = kFlexibleRest;
     return f > g ? flexible_ : greedy_;
+  }
+
+  // The epoch's table, made when first needed (a small image needs two).
+  TableParse& table_of(Epoch& epoch) {
+    if (!epoch.table)
+      epoch.table = std::make_unique<TableParse>(pixels_, packer_.first_entry(), first_width_);
+    return *epoch.table;
   }
 
   void send(const Codes& codes) {
@@ -332,6 +343,7 @@ class SmallestEncoder {
 
   std::span<const std::uint8_t> pixels_;
   CodePacker& packer_;
+  std::uint32_t first_width_;
   Epoch current_, greedy_, flexible_;
   int flexible_rest_ = 0;
 };
