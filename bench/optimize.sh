@@ -62,6 +62,7 @@ cat > "$IM_POLICY/policy.xml" << 'EOF'
 </policymap>
 EOF
 im() { MAGICK_CONFIGURE_PATH=$IM_POLICY "$IM" "$@"; }
+export MAGICK_CONFIGURE_PATH=$IM_POLICY
 
 say "building zoetrix and the checking programs"
 (cd "$ROOT" && cmake --workflow --preset release) > "$OUT/build.log" 2>&1 ||
@@ -177,17 +178,20 @@ ensure_corpus() {
 
 # ---------------------------------------------------------------- measuring
 # timed TAG CMD...: runs CMD in the corpus directory, three times when it
-# takes under 5 s, and records the median time and the largest peak memory
-# ("SECONDS KIB" in $OUT/TAG.time). Standard output goes to $OUT/TAG.out.
+# takes under 5 s, and records the median processor time (user and system:
+# the machine is shared, and every tool here runs on one core) and the
+# largest peak memory ("SECONDS KIB" in $OUT/TAG.time). Standard output goes
+# to $OUT/TAG.out.
 timed() {
   local tag=$1
   shift
   local runs=() rss=0 n=1 i
   for ((i = 0; i < n; i++)); do
-    (cd "$CDIR" && /usr/bin/time -f '%e %M' -o "$OUT/$tag.one" "$@" > "$OUT/$tag.out" 2> "$OUT/$tag.err") ||
+    (cd "$CDIR" && /usr/bin/time -f '%U %S %M' -o "$OUT/$tag.one" "$@" > "$OUT/$tag.out" 2> "$OUT/$tag.err") ||
       { echo "failed" > "$OUT/$tag.time"; return 1; }
-    local t m
-    read -r t m < "$OUT/$tag.one"
+    local u s m t
+    read -r u s m < "$OUT/$tag.one"
+    t=$(awk "BEGIN{print $u + $s}")
     runs+=("$t")
     ((m > rss)) && rss=$m
     if ((i == 0)) && awk "BEGIN{exit !($t < 5)}"; then n=3; fi
@@ -216,7 +220,7 @@ run_corpus() {
   timed "$corpus.decode" "$DECODE" "$o.plain.gif" || true
   timed "$corpus.gifsicle" gifsicle -O3 "${gifsicle_merge[@]}" "${files[@]}" -o "$o.gifsicle.gif" || true
   timed "$corpus.gifsicle-merged" gifsicle -O3 "$o.plain.gif" -o "$o.gifsicle-merged.gif" || true
-  timed "$corpus.imagemagick" im "${im_before[@]}" "${files[@]}" "${im_after[@]}" -layers Optimize \
+  timed "$corpus.imagemagick" "$IM" "${im_before[@]}" "${files[@]}" "${im_after[@]}" -layers Optimize \
     "$o.imagemagick.gif" || true
   "$CHECK" "$o.plain.gif" "$o.O.gif" "$o.U.gif" > "$OUT/$corpus.check" || failed=1
   "$CHECK" "$o.plain.gif" "$o.gifsicle.gif" "$o.gifsicle-merged.gif" "$o.imagemagick.gif" \

@@ -80,8 +80,9 @@ def main():
     lines.append(
         f"One run ({mode} corpora) on {platform.machine()}, {os.cpu_count()} cores"
         + (f"; {note}" if note else "")
-        + ". Bytes of each result; times are medians of three runs (one when a run takes "
-        "5 s or more); gifsicle -O3 on the merge counts the merge's time too.")
+        + ". Bytes of each result; times are processor time (user and system; every tool "
+        "runs on one core, and the machine is shared), medians of three runs (one when a run "
+        "takes 5 s or more); gifsicle -O3 on the merge counts the merge's time too.")
     lines += ["", "| corpus | frames | plain merge | zoetrix -O | gifsicle -O3 | gifsicle -O3 on the merge "
               "| ImageMagick -layers Optimize |", "|---|---|---|---|---|---|---|"]
     totals = {k: 0 for k in ("plain", "O", "gifsicle", "gifsicle-merged", "imagemagick")}

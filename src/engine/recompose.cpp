@@ -1,5 +1,7 @@
 #include "engine/recompose.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -263,7 +265,7 @@ std::optional<Recomposer::Option> Recomposer::best_option(const SourceFrame& fra
   // The source's image, where it fits: as it is, or its indices encoded
   // again. Where it draws about all that changes anyway, nothing else is
   // made.
-  const bool whole = pixels.decoded == pixels.rect.area();
+  const bool whole = pixels.decoded == pixels.rect.area() && pixels.decoded > 0;
   const OutputFrame source = source_image(frame, pixels);
   std::optional<OutputFrame> again;
   bool source_fits_somewhere = false;
@@ -302,8 +304,12 @@ Recomposer::OutputFrame Recomposer::encoded_again(const SourceFrame& frame,
                                                   const FramePixels& pixels) const {
   OutputFrame again = source;
   again.image.resize(source.image.size() - frame.data.size());
-  // A whole decoded image had a code size of 2 to 8.
-  encode_image_data(pixels.indices, frame.data[0], options_.effort, again.image);
+  // A whole decoded image had a code size of 2 to 8; its indices may allow
+  // a smaller one.
+  const std::uint8_t highest = *std::max_element(pixels.indices.begin(), pixels.indices.end());
+  const int code_size =
+      std::min<int>(frame.data[0], std::max(2, static_cast<int>(std::bit_width(highest))));
+  encode_image_data(pixels.indices, code_size, options_.effort, again.image);
   if (again.image.size() >= source.image.size()) return source;
   return again;
 }
