@@ -231,3 +231,21 @@ TEST(Unoptimize, RefusesAScreenTooLargeToCompose) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Optimize, RewritesFilesInPlaceWithTheSameMoments) {
+  fixture::TempDir dir;
+  const auto cases = zoetrix::check::engine_gifs::cases();
+  const Bytes original = std::find_if(cases.begin(), cases.end(), [](const auto& c) {
+                           return std::string(c.name) == "one pixel changes";
+                         })->gif;
+  const std::string path = dir.write("anim.gif", original);
+  const fixture::RunResult r = run({"-b", "-O", path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Bytes rewritten = fixture::read_file(path);
+  EXPECT_LT(rewritten.size(), original.size());
+  EXPECT_EQ(fixture::display_difference(original, rewritten), "");
+}
+
+}  // namespace

@@ -94,9 +94,17 @@ int interlaced_row(int n, int height) {
   return 1 + n * 2;
 }
 
-void draw(Canvas& canvas, const FramePixels& frame, std::optional<Pixel> undecoded) {
+void draw(Canvas& canvas, const FramePixels& frame, std::optional<Pixel> undecoded,
+          std::optional<Rect> within) {
   const Rect r = frame.rect;
-  const Rect visible = clip(r, canvas.width(), canvas.height());
+  Rect visible = clip(r, canvas.width(), canvas.height());
+  if (within) {
+    const Rect w = clip(*within, canvas.width(), canvas.height());
+    visible = clip({visible.left - w.left, visible.top - w.top, visible.width, visible.height},
+                   w.width, w.height);
+    visible.left += w.left;
+    visible.top += w.top;
+  }
   if (visible.empty()) return;
   const Palette& palette = *frame.palette;
   const int transparent = frame.transparent ? *frame.transparent : -1;

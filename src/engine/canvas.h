@@ -114,9 +114,11 @@ struct FramePixels {
 // The row of an image of `height` rows that the `n`th row of its data fills.
 int interlaced_row(int n, int height);
 
-// Draws `frame` onto `canvas`. Pixels the frame's data did not reach are left
-// as they are, or set to `undecoded` when that is given.
-void draw(Canvas& canvas, const FramePixels& frame, std::optional<Pixel> undecoded);
+// Draws `frame` onto `canvas`, or only the part of it within `within`.
+// Pixels the frame's data did not reach are left as they are, or set to
+// `undecoded` when that is given.
+void draw(Canvas& canvas, const FramePixels& frame, std::optional<Pixel> undecoded,
+          std::optional<Rect> within = std::nullopt);
 
 // What the disposal method `value` of a graphic control block does.
 enum class Disposal { Keep, Clear, Restore };

@@ -203,7 +203,7 @@ void Recomposer::prepare_base(const Disposing& disposing, Rect region) {
 bool Recomposer::source_fits(const FramePixels& pixels, Rect region,
                              std::optional<Pixel> undecoded) {
   check_.copy(base_, region);
-  draw(check_, pixels, undecoded);
+  draw(check_, pixels, undecoded, region);
   return check_.same(display_.shown(), region);
 }
 
@@ -262,28 +262,22 @@ std::optional<Recomposer::Option> Recomposer::best_option(const SourceFrame& fra
   std::stable_sort(ways.begin(), ways.end(), [](const Way& a, const Way& b) {
     return a.needs.estimate() < b.needs.estimate();
   });
-  // The source's image, where it fits: as it is, or its indices encoded
-  // again. Where it draws about all that changes anyway, nothing else is
-  // made.
-  const bool whole = pixels.decoded == pixels.rect.area() && pixels.decoded > 0;
+  // The source's image, where it fits, as it is; where it draws about all
+  // that changes anyway, nothing else is made. Its indices encoded again
+  // are tried last, where nothing made is much smaller.
   const OutputFrame source = source_image(frame, pixels);
-  std::optional<OutputFrame> again;
-  bool source_fits_somewhere = false;
+  std::vector<const Disposing*> source_fits_after;
   for (const Disposing& disposing : all) {
     const Rect region = region_for(disposing, changed);
     prepare_base(disposing, region);
     if (!source_fits(pixels, region, undecoded)) continue;
-    source_fits_somewhere = true;
+    source_fits_after.push_back(&disposing);
     consider({disposing, source, std::nullopt, 0});
-    if (!whole || options_.effort == LzwEffort::Greedy) continue;
-    if (!again) again = encoded_again(frame, source, pixels);
-    consider({disposing, *again, std::nullopt, 0});
   }
   const std::size_t drawn = clip(pixels.rect, shown_.width(), shown_.height()).area();
-  if (source_fits_somewhere && !ways.empty() && ways.front().needs.changed * 10 >= drawn * 9) {
-    return best;
-  }
-  for (std::size_t i = 0; i < ways.size(); ++i) {
+  const bool source_will_do =
+      !source_fits_after.empty() && !ways.empty() && ways.front().needs.changed * 10 >= drawn * 9;
+  for (std::size_t i = 0; i < ways.size() && !source_will_do; ++i) {
     if (i > 0 && ways[i].needs.rect.area() > kCheapImage) continue;
     prepare_base(*ways[i].disposing, ways[i].region);
     const FrameGoal goal{&display_.shown(), &base_, ways[i].region, false, &global_,
@@ -293,6 +287,13 @@ std::optional<Recomposer::Option> Recomposer::best_option(const SourceFrame& fra
                       frame.control ? frame.control->disposal : 0};
       consider({*ways[i].disposing, std::move(out), made->choice, 0});
     }
+  }
+  const bool whole = pixels.decoded == pixels.rect.area() && pixels.decoded > 0;
+  if (whole && !source_fits_after.empty() && options_.effort != LzwEffort::Greedy &&
+      2 * best->cost > static_cast<std::int64_t>(source.image.size())) {
+    const OutputFrame again = encoded_again(frame, source, pixels);
+    for (const Disposing* disposing : source_fits_after)
+      consider({*disposing, again, std::nullopt, 0});
   }
   return best;
 }
