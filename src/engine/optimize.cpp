@@ -23,19 +23,17 @@ bool Optimizer::take(const std::uint8_t* data, std::size_t size) {
   splitter_.add(data, size, [this](BlockSplitter::Kind kind, std::span<const std::uint8_t> bytes) {
     block(kind, bytes);
   });
-  if (recomposer_ && recomposer_->passes_through()) {
-    // Nothing is composed: the rest goes on as it comes, held nowhere.
+  if (streaming_) {
     const std::span<const std::uint8_t> rest = splitter_.rest();
     out_.write(rest.data(), rest.size());
     splitter_.drop_rest();
-    streaming_ = true;
   }
   return true;
 }
 
 void Optimizer::block(BlockSplitter::Kind kind, std::span<const std::uint8_t> bytes) {
   using Kind = BlockSplitter::Kind;
-  if (ended_ || (kind != Kind::Header && !recomposer_)) {
+  if (ended_ || streaming_ || (kind != Kind::Header && !recomposer_)) {
     out_.write(bytes.data(), bytes.size());
     return;
   }
@@ -65,6 +63,8 @@ void Optimizer::header(std::span<const std::uint8_t> bytes) {
   Reader in(text(bytes), "");
   const Screen screen = read_screen(in, nullptr);
   recomposer_.emplace(out_, screen, options_, no_warnings_);
+  // Nothing is composed: the rest goes on as it comes, held nowhere.
+  streaming_ = recomposer_->passes_through();
 }
 
 void Optimizer::extension(std::span<const std::uint8_t> bytes) {
