@@ -46,8 +46,10 @@ std::optional<int> loop_count_of(const GifFileType& gif) {
     for (int e = 0; e + 1 < im.ExtensionBlockCount; ++e) {
       const ExtensionBlock& app = im.ExtensionBlocks[e];
       const ExtensionBlock& sub = im.ExtensionBlocks[e + 1];
-      if (app.Function == APPLICATION_EXT_FUNC_CODE && app.ByteCount == 11 &&
-          std::memcmp(app.Bytes, "NETSCAPE2.0", 11) == 0 && sub.ByteCount >= 3 &&
+      // Browsers loop for either name.
+      const bool looping = app.ByteCount == 11 && (std::memcmp(app.Bytes, "NETSCAPE2.0", 11) == 0 ||
+                                                   std::memcmp(app.Bytes, "ANIMEXTS1.0", 11) == 0);
+      if (app.Function == APPLICATION_EXT_FUNC_CODE && looping && sub.ByteCount >= 3 &&
           sub.Bytes[0] == 1) {
         return sub.Bytes[1] | sub.Bytes[2] << 8;
       }
