@@ -25,9 +25,9 @@
 
 #include "base/stop.h"
 #include "fixtures/gif_fixture.h"
+#include "gif/image_data.h"
 #include "io/reader.h"
 #include "io/writer.h"
-#include "merge/image_data.h"
 #include "merge/merge.h"
 
 namespace {

@@ -10,13 +10,20 @@ set(ZOETRIX_LIBRARY_SOURCES
   src/io/reader.cpp
   src/io/writer.cpp
   src/gif/control_blocks.cpp
-  src/merge/image_data.cpp
+  src/gif/image_data.cpp
   src/base/input_warnings.cpp
   src/gif/lzw_in_order.cpp
   src/gif/lzw_tracker.cpp
   src/gif/lzw_encoder.cpp
   src/gif/lzw_smallest.cpp
   src/gif/gif_reading.cpp
+  src/gif/lzw_decoder.cpp
+  src/engine/canvas.cpp
+  src/engine/stream_blocks.cpp
+  src/engine/frame_maker.cpp
+  src/engine/recompose.cpp
+  src/engine/optimize.cpp
+  src/engine/unoptimize.cpp
   src/merge/merge.cpp
   src/merge/selection.cpp
   src/inspect/inspect.cpp

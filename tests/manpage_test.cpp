@@ -81,7 +81,8 @@ TEST(InstallManPage, HasTheUsualSectionsAndEveryOption) {
         // Editing and inspecting.
         "\n.B \\-\\-bounce\n",
         "\n\\fB\\-\\-speed=\\fIfactor\\fR, \\fB\\-\\-speed\\fR \\fIfactor\\fR\n",
-        "\n.BR \\-b \", \" \\-\\-batch\n",
+        "\n.BR \\-b \", \" \\-\\-batch\n", "\n.BR \\-O \", \" \\-\\-optimize\n",
+        "\n.BR \\-U \", \" \\-\\-unoptimize\n",
         "\n\\fB\\-\\-info\\fR, \\fB\\-\\-info=text\\fR, \\fB\\-\\-info=json\\fR\n",
         "\n.SH \"FRAME SELECTIONS\"\n", "\n.SH \"EDITING AND INSPECTING\"\n",
         "\n.SH \"INFO OUTPUT\"\n", "\n.SS \"The JSON of \\-\\-info=json\"\n"}) {

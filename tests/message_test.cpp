@@ -109,6 +109,14 @@ TEST(Messages, EveryKindHasItsWords) {
        "Can't write the output: the write function returned -1, not 0", 1},
       {with(message(Kind::CannotRewrite, "a.gif"), "it is not a regular file"),
        "Not rewriting a.gif: it is not a regular file", 1},
+      {of_frame(message(Kind::TooLargeToUnoptimize, "a.gif", {70000, 1000, 67108864, 0}), 2),
+       "a.gif#2: its frame of 70000x1000 pixels is too large to unoptimize (-U composes at most "
+       "67108864 pixels); leave out -U for this file",
+       1},
+      {message(Kind::TooLargeToUnoptimize, "a.gif", {9000, 9000, 67108864, 1}),
+       "a.gif: its screen of 9000x9000 pixels is too large to unoptimize (-U composes at most "
+       "67108864 pixels); leave out -U for this file",
+       1},
       {message(Kind::TransparentWithoutTable, "a.gif"),
        "a.gif: Transparent not matched, no colour table, col #0 used now", 0},
       {of_frame(message(Kind::TransparentInexact, "a.gif", {1, 255, 255, 255}), 0, 4),
@@ -169,6 +177,11 @@ TEST(Messages, EveryKindHasItsWords) {
        0},
       {of_frame(with(message(Kind::DelayRounded, "a.gif", {7, 23, 2333}), "0.3"), 2),
        "Delay of a.gif#2 at --speed=0.3: 7 hundredths of a second become 23.33, rounded to 23", 0},
+      {of_frame(message(Kind::TooManyColoursToUnoptimize, "a.gif"), 3),
+       "What shows at a.gif#3 needs more than 256 colours, more than one image holds; -U keeps "
+       "that frame as it was drawn, over the frame before it, so picked or reordered it may show "
+       "other pixels around it",
+       0},
       {with(message(Kind::DelayTooLong, "a.gif", {40000, 80000}), "0.5"),
        "Delay of a.gif at --speed=0.5: 40000 hundredths of a second become 80000, more than a "
        "GIF holds; 65535 written",
@@ -205,6 +218,7 @@ TEST(Messages, EveryKindHasItsWords) {
        "temporary file (Permission denied); a run that fails leaves it incomplete",
        0},
       {message(Kind::LeftAsItWas, "a.gif"), "a.gif is left as it was", 0},
+      {message(Kind::NothingSaved, "a.gif"), "a.gif is left as it was: -O makes it no smaller", 0},
   };
   std::set<Kind> seen;
   for (const auto& c : cases) {

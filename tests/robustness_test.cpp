@@ -23,6 +23,7 @@
 #include "fixtures/gif_fixture.h"
 #include "fixtures/merge_check.h"
 #include "support/decode.h"
+#include "support/engine_check.h"
 #include "support/run.h"
 
 namespace {
@@ -311,6 +312,7 @@ TEST(RobustRegression, FuzzFindingsAndSeedsEndCleanly) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     EXPECT_EQ(check::check_fuzz_case(data, bytes.size()), "");
     EXPECT_EQ(check::check_edit_case(data, bytes.size()), "");
+    EXPECT_EQ(check::check_engine_case(data, bytes.size()), "");
     const check::FuzzCase c = check::decode_fuzz_case(data, bytes.size());
     const check::Outcome o = check::run_merge(c.inputs, c.settings);
     if (o.stopped) {

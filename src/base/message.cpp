@@ -11,12 +11,14 @@ using Kind = MessageKind;
 // interfaces: the command line's options, the C interface's fields and
 // functions, the package's options and the page's controls.
 enum class Hint {
-  NameInputs,  // after "Nothing to merge: "
-  AllFrames,   // how to merge every image of an input
-  ScreenFit,   // how to make the screen fit every frame
-  Selection,   // how to write a selection
+  NameInputs,    // after "Nothing to merge: "
+  AllFrames,     // how to merge every image of an input
+  ScreenFit,     // how to make the screen fit every frame
+  Selection,     // how to write a selection
   Speed,         // before the speed's value
   DelaySetting,  // what sets a frame's delay
+  Unoptimize,    // what makes every frame whole
+  NoUnoptimize,  // how to merge an input without making its frames whole
 };
 
 const char* hint(Hint which, Audience audience) {
@@ -43,6 +45,9 @@ const char* hint(Hint which, Audience audience) {
        "less), N- (N to the last) or -N (counted from the end: -1 is the last)"},
       {"--speed=", "speed ", "speed ", "Speed "},
       {"an option", "zoetrix_input_options.delay", "the delay option", "a Delay field"},
+      {"-U", "ZOETRIX_SETTING_UNOPTIMIZE", "unoptimize: true", "the page"},
+      {"leave out -U for this file", "merge it without ZOETRIX_SETTING_UNOPTIMIZE",
+       "merge it without unoptimize: true", "pick its frames in their own order"},
   };
   return kHints[static_cast<int>(which)][static_cast<int>(audience)];
 }
@@ -78,7 +83,7 @@ std::string about(const Message& m, const char* text) {
   return named(m) + ": " + text;
 }
 
-std::string input_error(const Message& m, Audience /*audience*/) {
+std::string input_error(const Message& m, Audience a) {
   const char* s = m.subject.c_str();
   switch (m.kind) {
     case Kind::CannotOpenInput:
@@ -104,6 +109,12 @@ std::string input_error(const Message& m, Audience /*audience*/) {
                     m.detail.c_str(), s, n(m, 0), n(m, 0) == 1 ? "" : "s",
                     n(m, 0) == 1 ? "#0 (or #-1)"
                                  : format("#0 to #%lld (#-1 is the last)", n(m, 0) - 1).c_str());
+    case Kind::TooLargeToUnoptimize:
+      return format(
+          "%s: its %s of %lldx%lld pixels is too large to unoptimize (%s composes at most %lld "
+          "pixels); %s",
+          named(m).c_str(), n(m, 3) != 0 ? "screen" : "frame", n(m, 0), n(m, 1),
+          hint(Hint::Unoptimize, a), n(m, 2), hint(Hint::NoUnoptimize, a));
     default:
       return {};
   }
@@ -288,6 +299,12 @@ std::string frame_warning(const Message& m, Audience a) {
           "Delay of %s at %s%s: %lld hundredths of a second become %lld, more than a GIF holds; "
           "65535 written",
           s, hint(Hint::Speed, a), m.detail.c_str(), n(m, 0), n(m, 1));
+    case Kind::TooManyColoursToUnoptimize:
+      return format(
+          "What shows at %s needs more than 256 colours, more than one image holds; %s keeps "
+          "that frame as it was drawn, over the frame before it, so picked or reordered it may "
+          "show other pixels around it",
+          s, hint(Hint::Unoptimize, a));
     default:
       return {};
   }
@@ -335,6 +352,8 @@ std::string run_warning(const Message& m, Audience /*audience*/) {
           s, m.detail.c_str());
     case Kind::LeftAsItWas:
       return format("%s is left as it was", s);
+    case Kind::NothingSaved:
+      return format("%s is left as it was: -O makes it no smaller", s);
     default:
       return {};
   }
@@ -343,12 +362,12 @@ std::string run_warning(const Message& m, Audience /*audience*/) {
 }  // namespace
 
 bool is_error(MessageKind kind) {
-  return kind <= Kind::CannotRewrite;
+  return kind <= Kind::TooLargeToUnoptimize;
 }
 
 bool is_about_input(MessageKind kind) {
   return kind <= Kind::ChainTooLong || kind == Kind::SelectionOutOfRange ||
-         kind == Kind::BadSelection ||
+         kind == Kind::BadSelection || kind == Kind::TooLargeToUnoptimize ||
          (kind >= Kind::TransparentWithoutTable && kind <= Kind::EndsWithoutTrailer) ||
          kind >= Kind::ImageCutShort;
 }
@@ -398,6 +417,7 @@ const char* kind_name(MessageKind kind) {
       "out-of-memory",
       "write-function-failed",
       "cannot-rewrite",
+      "too-large-to-unoptimize",
       "transparent-without-table",
       "transparent-inexact",
       "code-out-of-range",
@@ -411,12 +431,14 @@ const char* kind_name(MessageKind kind) {
       "reordered-frame-depends",
       "delay-rounded",
       "delay-too-long",
+      "too-many-colours-to-unoptimize",
       "ends-without-trailer",
       "loop-after-first-file",
       "option-after-last-file",
       "leaving-out-output",
       "written-in-place",
       "left-as-it-was",
+      "nothing-saved",
       "image-cut-short",
       "pixels-past-end",
       "small-delay",

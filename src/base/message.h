@@ -44,12 +44,14 @@ enum class MessageKind {
   BatchRefuses,            // subject: the argument; detail: why it cannot go with -b
   InfoRefuses,             // subject: the argument
   // Errors of a program that calls the library.
-  InvalidArgument,      // subject: the field or argument; detail: its value; allowed: its range
-  SetAfterFirstInput,   // subject: the setting
-  MergeEnded,           //
-  OutOfMemory,          //
-  WriteFunctionFailed,  // number[0]: what the write function returned
-  CannotRewrite,        // subject: the input -b rewrites; detail: why not
+  InvalidArgument,       // subject: the field or argument; detail: its value; allowed: its range
+  SetAfterFirstInput,    // subject: the setting
+  MergeEnded,            //
+  OutOfMemory,           //
+  WriteFunctionFailed,   // number[0]: what the write function returned
+  CannotRewrite,         // subject: the input -b rewrites; detail: why not
+  TooLargeToUnoptimize,  // subject: the input; number: width, height, the most pixels, 1 for
+                         // the screen (0 for a frame)
   // Warnings: the run goes on.
   TransparentWithoutTable,  // no colour table to match the transparent colour in
   TransparentInexact,       // number[0]: index; number[1..3]: its red, green, blue
@@ -65,19 +67,21 @@ enum class MessageKind {
                             // colour (or both); number[1]: the frame it was made to follow
   DelayRounded,             // detail: the speed; number[0]: delay, [1]: written, [2]: exact * 100
   DelayTooLong,             // detail: the speed; number[0]: delay, [1]: what it would be
-  EndsWithoutTrailer,       // number[0]: the input's size
-  LoopAfterFirstFile,       // subject: the option
-  OptionAfterLastFile,      // subject: the option
-  LeavingOutOutput,         // subject: the input that is standard output
-  WrittenInPlace,           // subject: the output; detail: why no temporary file
-  LeftAsItWas,              // subject: an input -b could not rewrite
-  ImageCutShort,            // number[0]: offset; [1]: pixels drawn; [2], [3]: width, height;
-                            // [4]: 1 when it ends at its terminator, before its end code
-  PixelsPastEnd,            // number[0]: offset; [1]: pixels drawn; [2], [3]: width, height
-  SmallDelay,               // number[0]: the delay; detail: the speed that made it, if any,
-                            // and number[1] the delay before it
-  DelayRaised,              // detail: the speed; number[0]: delay, [1]: exact * 100,
-                            // [2]: rounded
+  TooManyColoursToUnoptimize,  // what shows at the frame needs more colours than one image has
+  EndsWithoutTrailer,          // number[0]: the input's size
+  LoopAfterFirstFile,          // subject: the option
+  OptionAfterLastFile,         // subject: the option
+  LeavingOutOutput,            // subject: the input that is standard output
+  WrittenInPlace,              // subject: the output; detail: why no temporary file
+  LeftAsItWas,                 // subject: an input -b could not rewrite
+  NothingSaved,                // subject: an input -b -O would make no smaller
+  ImageCutShort,               // number[0]: offset; [1]: pixels drawn; [2], [3]: width, height;
+                               // [4]: 1 when it ends at its terminator, before its end code
+  PixelsPastEnd,               // number[0]: offset; [1]: pixels drawn; [2], [3]: width, height
+  SmallDelay,                  // number[0]: the delay; detail: the speed that made it, if any,
+                               // and number[1] the delay before it
+  DelayRaised,                 // detail: the speed; number[0]: delay, [1]: exact * 100,
+                               // [2]: rounded
 };
 
 // The last kind there is, for tables of every kind.

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "base/format.h"
+#include "driver/merge_reading.h"
+#include "engine/optimize.h"
 #include "io/input_file.h"
 #include "merge/merge.h"
 #include "merge/selection.h"
@@ -40,6 +42,18 @@ bool needs_count(const Plan& plan, const Step& step) {
   return step.selection || (plan.run.bounce && plan.run.merge.all_frames);
 }
 
+// The screen that fits `so_far` and the input of `step` unoptimised, whose
+// frames are its whole screen. Its damage is left for the merge to meet and
+// name.
+ScreenSize unoptimized_fit(const Step& step, bool all, ScreenSize so_far,
+                           std::span<std::uint8_t> read_buffer) {
+  struct Quiet final : WarningSink {
+    void warn(const Message&) override {}
+  } quiet;
+  MergeReading reading(*step.input, read_buffer, Reading::Again, true, all, quiet);
+  return look_ahead(reading.reader(), all, so_far).fit;
+}
+
 // Before the output begins: the screen that fits every frame merged, the
 // loop count kept, and the frames of each selection. An input that can be
 // read only once (standard input, a FIFO, a device) keeps what is read of
@@ -55,10 +69,11 @@ void look_ahead_at_inputs(Plan& plan, const FrameSettings& start,
     const bool want_loop = find_loop && !loop_count;
     const bool count = needs_count(plan, *step);
     if (!fit && !want_loop && !count) continue;
-    InputFile file(*step->input, read_buffer, Reading::Again);
     const bool all = plan.run.merge.all_frames || step->selection;
-    const LookAhead seen =
-        look_ahead(file.reader(), all, size, want_loop, fit && step->selection.has_value());
+    const LookAhead seen = [&] {
+      InputFile file(*step->input, read_buffer, Reading::Again);
+      return look_ahead(file.reader(), all, size, want_loop, fit && step->selection.has_value());
+    }();
     if (want_loop) loop_count = seen.loop_count;
     if (count) {
       step->frames = picked_frames(step->selection, step->selection_text, shown_name(step->file),
@@ -66,6 +81,7 @@ void look_ahead_at_inputs(Plan& plan, const FrameSettings& start,
     }
     // A selection's screen takes in the frames it picks, no others.
     size = step->selection ? fit_of(size, seen.extents, step->frames) : seen.fit;
+    if (fit && plan.run.unoptimize) size = unoptimized_fit(*step, all, size, read_buffer);
   }
   if (fit) plan.run.merge.screen = size;
   plan.run.merge.loop_count_found = loop_count;
@@ -84,14 +100,16 @@ void warn_if_without_effect(const Step& step, std::size_t merged, std::size_t fi
 // One pass over the files of a plan, in order or played back.
 class FileMerge {
  public:
-  FileMerge(const Plan& plan, Merger& merger, Writer& err, std::span<std::uint8_t> read_buffer)
-      : plan_(plan), merger_(merger), err_(err), read_buffer_(read_buffer) {}
+  FileMerge(const Plan& plan, Merger& merger, Writer& err, WarningSink& warnings,
+            std::span<std::uint8_t> read_buffer)
+      : plan_(plan), merger_(merger), err_(err), warnings_(warnings), read_buffer_(read_buffer) {}
 
   // Merges the frames `step` gives, with `settings`.
   void forward(const Step& step, const FrameSettings& settings, Reading reading) {
     say(step.text);
     if (!step.selection) {
-      InputFile file(*step.input, read_buffer_, reading);
+      MergeReading file(*step.input, read_buffer_, reading, plan_.run.unoptimize,
+                        plan_.run.merge.all_frames, warnings_);
       merger_.add_file(file.reader(), settings, step.source);
       return;
     }
@@ -111,20 +129,36 @@ class FileMerge {
     if (!plan_.run.quiet) err_.say(format("Merging %s ...\n", shown_name(name).c_str()));
   }
 
-  // Frames taken in any order from the whole input, which is let go unless
-  // it is kept for a later reading.
+  // Frames taken in any order from the whole input (unoptimised with -U),
+  // which is let go unless it is kept for a later reading.
   void add(const Step& step, const std::vector<std::size_t>& frames, const FrameSettings& settings,
            bool own_control, Reading reading) {
     Input& input = *step.input;
-    merger_.add_frames(input.whole(read_buffer_), shown_name(step.file), frames, settings,
+    merger_.add_frames(whole(input), shown_name(step.file), frames, settings,
                        {step.source, own_control});
-    if (reading == Reading::Last || !input.keeps_what_is_read()) input.release();
+    if (reading == Reading::Last || !input.keeps_what_is_read()) {
+      unoptimized_.erase(&input);
+      input.release();
+    }
+  }
+
+  // The whole of `input`; with -U its frames made whole, once for the run.
+  std::string_view whole(Input& input) {
+    if (!plan_.run.unoptimize) return input.whole(read_buffer_);
+    auto [kept, added] = unoptimized_.try_emplace(&input);
+    if (added) {
+      MergeReading reading(input, read_buffer_, Reading::Again, true, true, warnings_);
+      kept->second = reading.whole();
+    }
+    return kept->second;
   }
 
   const Plan& plan_;
   Merger& merger_;
   Writer& err_;
+  WarningSink& warnings_;
   std::span<std::uint8_t> read_buffer_;
+  std::unordered_map<const Input*, std::string> unoptimized_;
 };
 
 // The file steps a bounce plays back, with the settings and the frames
@@ -161,7 +195,7 @@ void play_back(FileMerge& files, const Played& played) {
 void merge_files(Plan& plan, Merger& merger, Writer& err, WarningSink& warnings,
                  PlayedBackWarnings& said, FrameSettings settings,
                  std::span<std::uint8_t> read_buffer) {
-  FileMerge files(plan, merger, err, read_buffer);
+  FileMerge files(plan, merger, err, said, read_buffer);
   std::unordered_map<const Input*, const Step*> last_naming;
   for (const Step* step : file_steps(plan)) {
     if (step->input->shared()) last_naming[step->input.get()] = step;
@@ -194,9 +228,23 @@ void write_animation(Plan& plan, Writer& out, Writer& err, WarningSink& warnings
   std::vector<std::uint8_t> read_buffer(kInputBufferSize);
   look_ahead_at_inputs(plan, start, read_buffer);
   PlayedBackWarnings said(warnings);
-  Merger merger(out, said, plan.run.merge);
+  MergeOptions options = plan.run.merge;
+  options.whole_frames = plan.run.unoptimize;
+  if (!plan.run.optimize) {
+    Merger merger(out, said, options);
+    merge_files(plan, merger, err, warnings, said, start, read_buffer);
+    merger.finish();
+    out.flush();
+    return;
+  }
+  // The merge's stream goes through the optimizer as it is written.
+  Optimizer optimizer(out);
+  Writer merged(&optimizer, "the optimizer");
+  Merger merger(merged, said, options);
   merge_files(plan, merger, err, warnings, said, start, read_buffer);
   merger.finish();
+  merged.flush();
+  optimizer.finish();
   out.flush();
 }
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "base/format.h"
+#include "driver/merge_reading.h"
+#include "engine/optimize.h"
 #include "io/input_file.h"
 #include "io/output_file.h"
 #include "merge/rewrite.h"
@@ -18,18 +20,24 @@ ScreenSize fitting_screen(Reader& in) {
   return look_ahead(in, true, {}).fit;
 }
 
-// The input rewritten to `out`. One that is looked into first, or played
-// back, is read once and held.
+// The input rewritten to `out` (with -U, its frames made whole). One that
+// is looked into first, or played back, is read once and held.
 void rewrite_input(const Plan& plan, Input& input, const FrameSettings& settings, Writer& out,
                    WarningSink& warnings) {
   std::vector<std::uint8_t> read_buffer(kInputBufferSize);
   MergeOptions options = plan.run.merge;
+  const bool unoptimize = plan.run.unoptimize;
   if (!plan.run.bounce && !plan.run.fit_screen) {
-    InputFile file(input, read_buffer, Reading::Last);
+    MergeReading file(input, read_buffer, Reading::Last, unoptimize, true, warnings);
     return rewrite_gif(file.reader(), out, settings, options, warnings);
   }
   const std::string name(input.shown());
-  const std::string_view gif = input.whole(read_buffer);
+  std::string unoptimized;
+  if (unoptimize) {
+    MergeReading file(input, read_buffer, Reading::Again, true, true, warnings);
+    unoptimized = file.whole();
+  }
+  const std::string_view gif = unoptimize ? unoptimized : input.whole(read_buffer);
   if (plan.run.fit_screen) {
     Reader ahead(gif, name);
     options.screen = fitting_screen(ahead);
@@ -43,12 +51,33 @@ void rewrite_input(const Plan& plan, Input& input, const FrameSettings& settings
   input.release();
 }
 
+// The input rewritten to `out`, through the optimizer with -O.
+void rewrite_to(const Plan& plan, Input& input, const FrameSettings& settings, Writer& out,
+                WarningSink& warnings) {
+  if (!plan.run.optimize) return rewrite_input(plan, input, settings, out, warnings);
+  Optimizer optimizer(out);
+  Writer optimized(&optimizer, "the optimizer");
+  rewrite_input(plan, input, settings, optimized, warnings);
+  optimized.flush();
+  optimizer.finish();
+}
+
+// Whether the options ask for more than -O: then the rewrite is kept even
+// when it is no smaller.
+bool changes_more_than_size(const Plan& plan, const FrameSettings& settings) {
+  const WholeRunOptions& run = plan.run;
+  return settings.delay_given || settings.disposal_given || settings.loop_count_given ||
+         settings.transparent_colour >= 0 || run.unoptimize || run.bounce || run.fit_screen ||
+         run.merge.screen || run.merge.share_palette || run.merge.speed.changes_delays();
+}
+
 // The file of `step` rewritten with `settings`: written beside it and put
-// in its place when complete.
+// in its place when complete. Optimised and no smaller, with nothing else
+// asked, it is left as it was.
 void rewrite(const Plan& plan, const Step& step, const FrameSettings& settings, Writer& out,
              WarningSink& warnings) {
   if (step.file == kStandardInput) {
-    rewrite_input(plan, *step.input, settings, out, warnings);
+    rewrite_to(plan, *step.input, settings, out, warnings);
     out.flush();
     return;
   }
@@ -56,8 +85,13 @@ void rewrite(const Plan& plan, const Step& step, const FrameSettings& settings, 
   if (step.identity) input.push_back(*step.identity);
   OutputFile file(step.file, input, warnings, OutputFile::Use::Rewrite);
   Writer writer(file.fd(), true, std::size_t{1} << 17, step.file);
-  rewrite_input(plan, *step.input, settings, writer, warnings);
+  rewrite_to(plan, *step.input, settings, writer, warnings);
   writer.flush();
+  if (plan.run.optimize && writer.written() >= step.input->size() &&
+      !changes_more_than_size(plan, settings)) {
+    warnings.warn({MessageKind::NothingSaved, shown_name(step.file)});
+    return;
+  }
   file.commit();
 }
 

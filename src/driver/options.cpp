@@ -201,14 +201,16 @@ void set_batch(const std::string& arg, WholeRunOptions& run) {
 // its file: -qoFILE, or -qo with the file after it.
 bool read_cluster(const std::vector<Arg>& args, std::size_t& i, WholeRunOptions& run) {
   const std::string& arg = args[i].text;
-  const std::size_t end = std::min(arg.find_first_not_of("aqb", 1), arg.size());
+  const std::size_t end = std::min(arg.find_first_not_of("aqbOU", 1), arg.size());
   if (end < arg.size() && arg[end] != 'o') return false;
   for (std::size_t k = 1; k < end; ++k) {
     if (arg[k] == 'a') run.merge.all_frames = true;
     if (arg[k] == 'q') run.quiet = true;
     if (arg[k] == 'b') set_batch(arg, run);
+    if (arg[k] == 'O') run.optimize = true;
+    if (arg[k] == 'U') run.unoptimize = true;
   }
-  if (arg.find('a') < end) run.merge_args.push_back(arg);
+  if (arg.find_first_of("aOU") < end) run.merge_args.push_back(arg);
   if (end == arg.size()) return true;
   const std::string attached = arg.substr(end + 1);
   set_output(arg, attached.empty() ? value_after(args, i) : attached, run);
@@ -227,6 +229,10 @@ bool read_merge_option(const std::vector<Arg>& args, std::size_t& i, WholeRunOpt
     run.merge.share_palette = true;
   } else if (arg == "--bounce") {
     run.bounce = true;
+  } else if (arg == "--optimize") {
+    run.optimize = true;
+  } else if (arg == "--unoptimize") {
+    run.unoptimize = true;
   } else if (arg.starts_with(kScreen)) {
     set_screen(arg, std::string_view(arg).substr(kScreen.size()), run);
   } else if (arg == "--screen") {

@@ -38,6 +38,8 @@ struct WholeRunOptions {
   bool bounce = false;                 // --bounce: the frames forward, then backward
   bool batch = false;                  // -b: each input rewritten into itself
   InfoFormat info = InfoFormat::None;  // --info: what the inputs hold, instead of a merge
+  bool optimize = false;               // -O: the animation in fewer bytes, every pixel as shown
+  bool unoptimize = false;             // -U: each input's frames as the whole screens shown
   MergeOptions merge;                  // -a, --screen=WxH, --share-palette, --speed
   // The arguments as given, for refusing what cannot go together: -o's, the
   // first -b, and each one that changes how frames are merged.
@@ -47,7 +49,7 @@ struct WholeRunOptions {
 };
 
 // Reads `args[i]` as an option for the whole run into `run`: -q, -a, -b,
-// their long names and a cluster of them (-qa); -o FILE, -oFILE,
+// -O, -U, their long names and a cluster of them (-qa); -o FILE, -oFILE,
 // --output=FILE and --output FILE; --screen=fit, --screen=WxH and --screen
 // with the size after it; --share-palette; --bounce; --speed=F and --speed
 // F; --info and --info=FORMAT (text or json). `i` is moved past the

@@ -60,6 +60,8 @@ class Input {
   // What messages call it.
   std::string_view shown() const;
   std::optional<FileIdentity> identity() const { return identity_; }
+  // Its size when opened, of a regular file; 0 for another.
+  std::uint64_t size() const { return size_; }
   // A regular file named by its name, which can be read again from its
   // start.
   bool rereadable() const { return rereadable_; }

@@ -50,6 +50,7 @@ void Writer::write_slow(const std::uint8_t* data, std::size_t n) {
 
 void Writer::emit(const std::uint8_t* head, std::size_t head_size, const std::uint8_t* tail,
                   std::size_t tail_size) {
+  handed_on_ += head_size + tail_size;
   if (failed_ || head_size + tail_size == 0) return;
   if (sink_ != nullptr) {
     sink_->append(reinterpret_cast<const char*>(head), head_size);

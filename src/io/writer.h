@@ -61,6 +61,9 @@ class Writer {
   // Hands everything buffered to the sink.
   void flush();
 
+  // How many bytes have been written, handed on or not.
+  std::uint64_t written() const { return handed_on_ + pos_; }
+
   // Writes a message and hands it on at once, as standard error wants.
   void say(std::string_view message) {
     write(message);
@@ -87,6 +90,7 @@ class Writer {
   std::unique_ptr<std::uint8_t[]> buf_;
   std::size_t capacity_ = 0;
   std::size_t pos_ = 0;
+  std::uint64_t handed_on_ = 0;  // bytes that left the buffer
 };
 
 }  // namespace zoetrix

@@ -9,7 +9,7 @@
 #include "base/input_warnings.h"
 #include "base/stop.h"
 #include "gif/control_blocks.h"
-#include "merge/image_data.h"
+#include "gif/image_data.h"
 
 namespace zoetrix {
 namespace {
@@ -283,6 +283,7 @@ std::optional<FrameControl> Merger::add_frame(Reader& in, const Screen& screen, 
   }
   write_image_header(out_, image, screen, header_file, output_, options_.share_palette);
   copy_image_data(in, out_, tracker_, image.width(), image.height(), warnings);
+  screen_empty_ = covers(image, output_.screen) && control && control->disposal == 2;
   return control;
 }
 
@@ -329,10 +330,11 @@ void Merger::add_picked(std::string_view gif, std::string_view name,
     Reader at(gif, name);
     at.skip(static_cast<std::size_t>(index[frame].offset));  // within `gif`, in memory
     const Image image = read_image(at);
+    const bool over_nothing = screen_empty_;
     const std::optional<FrameControl> control =
         add_frame(at, screen, image, settings, index[frame].extensions, header_file,
                   first_file && k == 0, from.own_control, warnings);
-    warn_if_moved(image, control, frame, from, warnings);
+    warn_if_moved(image, control, frame, from, over_nothing, warnings);
     last_played_ = Played{from.source, frame};
   }
 }
@@ -340,14 +342,18 @@ void Merger::add_picked(std::string_view gif, std::string_view name,
 // A frame that does not cover the screen, or that marks a transparent
 // colour, was made to be drawn over the frame before it in its input: after
 // another frame, it shows parts of that one instead. A frame repeated right
-// after itself, and left in place, shows what it showed.
+// after itself, and left in place, shows what it showed; so does a whole
+// unoptimised frame drawn over a cleared screen.
 void Merger::warn_if_moved(const Image& image, const std::optional<FrameControl>& control,
-                           std::size_t frame, const PickedFrom& from, WarningSink& warnings) const {
+                           std::size_t frame, const PickedFrom& from, bool over_nothing,
+                           WarningSink& warnings) const {
   const bool same_input = last_played_ && last_played_->source == from.source;
   const bool follows = same_input && last_played_->frame + 1 == frame;
   const bool repeated =
       same_input && last_played_->frame == frame && (!control || control->disposal <= 1);
   if (frame == 0 || follows || repeated) return;
+  // A whole unoptimised frame drawn over a cleared screen shows what it showed.
+  if (options_.whole_frames && over_nothing && covers(image, output_.screen)) return;
   warn_if_drawn_over_another(image, control, frame, output_.screen, warnings);
 }
 

@@ -55,6 +55,10 @@ struct MergeOptions {
   std::optional<int> loop_count_found;
   // Every delay written is scaled by this.
   Speed speed;
+  // Every input's frames are whole screens that show all they show by
+  // themselves (unoptimised): one moved after a frame that cleared the whole
+  // screen shows what it showed.
+  bool whole_frames = false;
 };
 
 // Where picked frames come from, and how they are merged.
@@ -114,7 +118,8 @@ class Merger {
                                         bool first_frame, bool own_control,
                                         InputWarnings& warnings);
   void warn_if_moved(const Image& image, const std::optional<FrameControl>& control,
-                     std::size_t frame, const PickedFrom& from, WarningSink& warnings) const;
+                     std::size_t frame, const PickedFrom& from, bool over_nothing,
+                     WarningSink& warnings) const;
   void warn_if_small(int delay, WarningSink& warnings);
 
   // The frame merged last by add_frames: its source and its place there.
@@ -129,6 +134,9 @@ class Merger {
   OutputState output_;
   LzwTracker tracker_;
   std::optional<Played> last_played_;
+  // Nothing shows on the screen after the last frame written: there is
+  // none yet, or it covered the screen and cleared it.
+  bool screen_empty_ = true;
   // The source of the input that gave the header, when it is known.
   std::optional<std::size_t> header_source_;
   // The last delay below 2 that options set and a warning told of.

@@ -15,8 +15,8 @@
 #include "gif/control_blocks.h"
 #include "gif/gif_format.h"
 #include "gif/gif_reading.h"
+#include "gif/image_data.h"
 #include "gif/lzw_tracker.h"
-#include "merge/image_data.h"
 #include "merge/selection.h"
 
 namespace zoetrix {

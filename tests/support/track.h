@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "base/stop.h"
+#include "gif/image_data.h"
 #include "gif/lzw_tracker.h"
 #include "io/reader.h"
 #include "io/writer.h"
-#include "merge/image_data.h"
 #include "support/messages.h"
 
 namespace fixture {

@@ -1,4 +1,4 @@
-#include "merge/image_data.h"
+#include "gif/image_data.h"
 
 #include <cstdint>
 #include <utility>

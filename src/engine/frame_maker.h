@@ -1,0 +1,85 @@
+// Making one image that turns what a viewer shows (the base) into what it
+// should show next (the target): its rectangle, colour table, transparent
+// index and compressed data.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/canvas.h"
+#include "gif/gif_format.h"
+#include "gif/lzw_encoder.h"
+
+namespace zoetrix {
+
+// What the image must do.
+struct FrameGoal {
+  const Canvas* target = nullptr;
+  const Canvas* base = nullptr;  // read only within `area`
+  // Where target and base may differ; elsewhere they are the same.
+  Rect area;
+  // The image covers the screen and draws every pixel of the target that is
+  // a colour, so that it shows the target over any base that is transparent
+  // where the target is; else it covers what changed and leaves the rest.
+  bool whole_screen = false;
+  const ColourTable* global = nullptr;  // the stream's global colour table
+  LzwEffort effort = LzwEffort::Greedy;
+  // A rectangle the image covers, whatever changed (within `area`).
+  Rect cover;
+};
+
+// What the target needs drawn over the base: the image's rectangle and
+// how many of its pixels must be drawn.
+struct FrameNeeds {
+  bool drawable = true;  // no pixel to draw is transparent or unknown
+  Rect rect;
+  std::size_t changed = 0;  // pixels to draw
+
+  bool possible() const { return drawable; }
+  // A rough size of the image, to rank ways of drawing the same target:
+  // pixels to draw cost most, pixels left as they are little.
+  std::size_t estimate() const { return changed + (rect.area() - changed) / 8; }
+};
+
+FrameNeeds measure_frame(const FrameGoal& goal);
+
+// How the image is made: its colour table and what its unchanged pixels
+// become.
+struct FrameChoice {
+  bool global_table = false;
+  // Unchanged pixels: 0 all transparent, 1 their own colour where the table
+  // has it, 2 whichever continues the run of the pixel before.
+  int unchanged = 2;
+};
+
+struct MadeFrame {
+  std::string image;  // image separator through the data's terminator
+  Rect rect;
+  std::optional<std::uint8_t> transparent;
+  FrameChoice choice;
+};
+
+// Working memory kept from one frame to the next.
+struct FrameScratch {
+  std::vector<std::uint8_t> indices;
+  std::string data;
+};
+
+// Makes the image for `goal`, whose needs are `needs` (measure_frame's),
+// encoded with goal.effort. A small image is made every way and the
+// smallest kept (the ways compared with the greedy encoder); a large one
+// takes the colour table that should cost least and continues runs through
+// what it leaves. With `fixed`, it is made that way. Nothing when no image
+// can: the target is transparent or unknown where the base differs, or its
+// pixels to draw need more than 256 colours.
+std::optional<MadeFrame> make_frame(const FrameGoal& goal, const FrameNeeds& needs,
+                                    FrameScratch& scratch, const FrameChoice* fixed = nullptr);
+
+inline std::optional<MadeFrame> make_frame(const FrameGoal& goal, FrameScratch& scratch) {
+  return make_frame(goal, measure_frame(goal), scratch);
+}
+
+}  // namespace zoetrix
