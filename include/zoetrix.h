@@ -208,8 +208,9 @@ typedef enum zoetrix_setting {
   /* Plays the animation this many times as fast (--speed): every delay
    * written becomes delay / speed, rounded to whole hundredths of a second
    * (half up), with a warning for each input whose delays change by
-   * rounding. 0.001 to 1000, at most six digits after the point count; 1
-   * (default) changes nothing. */
+   * rounding; a delay of 2 or more it would bring below 2 is written as 2
+   * (see ZOETRIX_SETTING_EXACT_SPEED). 0.001 to 1000, at most six digits
+   * after the point count; 1 (default) changes nothing. */
   ZOETRIX_SETTING_SPEED = 2,
   /* 1: the bytes of inputs added from memory are borrowed, not copied, by a
    * merge that holds its inputs until finish: the caller keeps them where
