@@ -208,14 +208,21 @@ typedef enum zoetrix_setting {
   /* Plays the animation this many times as fast (--speed): every delay
    * written becomes delay / speed, rounded to whole hundredths of a second
    * (half up), with a warning for each input whose delays change by
-   * rounding. 0.001 to 1000, at most six digits after the point count; 1
-   * (default) changes nothing. */
+   * rounding; a delay of 2 or more it would bring below 2 is written as 2
+   * (see ZOETRIX_SETTING_EXACT_SPEED). 0.001 to 1000, at most six digits
+   * after the point count; 1 (default) changes nothing. */
   ZOETRIX_SETTING_SPEED = 2,
   /* 1: the bytes of inputs added from memory are borrowed, not copied, by a
    * merge that holds its inputs until finish: the caller keeps them where
    * they are, unchanged, until zoetrix_merge_finish returns. 0 (default):
    * such a merge keeps a copy, and the caller may reuse its buffer at once. */
-  ZOETRIX_SETTING_BORROW_INPUTS = 3
+  ZOETRIX_SETTING_BORROW_INPUTS = 3,
+  /* 1: every delay is what the speed makes it, small ones too (--speed=F,exact):
+   * one below 2 hundredths, which browsers show as 10, is written as it is,
+   * with ZOETRIX_WARNING_SMALL_DELAY. 0 (default): a delay of 2 or more that
+   * the speed would bring below 2 is written as 2, with
+   * ZOETRIX_WARNING_DELAY_RAISED. */
+  ZOETRIX_SETTING_EXACT_SPEED = 4
 } zoetrix_setting;
 
 /* Makes `setting` (a zoetrix_setting) `value`, before the first input is
@@ -382,7 +389,15 @@ typedef enum zoetrix_frame_field {
   ZOETRIX_FRAME_BYTES_AFTER_END_CODE_AT = 17, /* where they begin, or -1 */
   ZOETRIX_FRAME_CUT_AFTER_END_CODE = 18,      /* 1: the data ends after the end code, unclosed */
   ZOETRIX_FRAME_CODE_BEYOND_TABLE_AT = 19,    /* the last byte of a code above the table, or -1 */
-  ZOETRIX_FRAME_DAMAGED_CODE_AT = 20          /* the last byte of a code naming no entry, or -1 */
+  ZOETRIX_FRAME_DAMAGED_CODE_AT = 20,         /* the last byte of a code naming no entry, or -1 */
+  /* The pixels its codes draw; -1 when they were not followed to their end
+   * or one names no entry yet. */
+  ZOETRIX_FRAME_PIXELS = 21,
+  /* Where its data ends (the last byte of its end code or terminator) when
+   * that is before the image's last pixel, or -1. */
+  ZOETRIX_FRAME_CUT_SHORT_AT = 22,
+  /* The last byte of the code that draws past the image's last pixel, or -1. */
+  ZOETRIX_FRAME_PAST_LAST_PIXEL_AT = 23
 } zoetrix_frame_field;
 
 /* Sets `*value` to `field` (a zoetrix_frame_field) of frame `index`; ZOETRIX_ERROR_INVALID_ARGUMENT

@@ -41,16 +41,57 @@ export interface MergeOptions extends InputOptions {
   sharePalette?: boolean;
   /** After the last frame, play the frames again backward without repeating the ends. */
   bounce?: boolean;
-  /** Play speed times as fast, 0.001 to 1000: every delay is divided by it and rounded to hundredths, with a warning where rounding changes one. */
+  /** Play speed times as fast, 0.001 to 1000: every delay is divided by it and rounded to hundredths, with a warning where rounding changes one; a delay it would bring below 2 hundredths (browsers show 0 and 1 as 10) becomes 2, with a warning, unless exactSpeed. */
   speed?: number;
+  /** Keep every delay the speed makes, small ones too: one below 2 hundredths is written as it is, with a warning (default false). */
+  exactSpeed?: boolean;
   /** Called after each input is merged. */
   onProgress?: (done: number, total: number) => void;
 }
 
+/** What a warning is about, as the C interface names it. */
+export type WarningKind =
+  | 'transparent-without-table'
+  | 'transparent-inexact'
+  | 'code-out-of-range'
+  | 'damaged-code'
+  | 'data-ends-before-end-code'
+  | 'data-cut-after-end-code'
+  | 'more-than-one-image'
+  | 'frame-outside-screen'
+  | 'stray-bytes-skipped'
+  | 'stray-bytes-end-frames'
+  | 'reordered-frame-depends'
+  | 'delay-rounded'
+  | 'delay-too-long'
+  | 'ends-without-trailer'
+  /** Image data that ends before the image's last pixel: decoders show it cut short. */
+  | 'image-cut-short'
+  /** Codes that draw past the image's last pixel: decoders leave them out. */
+  | 'pixels-past-end'
+  /** A delay of 0 or 1 hundredth (browsers show it as 10), from the delay option or an exact speed. */
+  | 'small-delay'
+  /** A delay the speed would bring below 2 hundredths, written as 2. */
+  | 'delay-raised';
+
+/** What stops a merge or is wrong in a file, as the C interface names it. */
+export type ErrorKind =
+  | 'not-a-gif'
+  | 'unexpected-end'
+  | 'holds-no-image'
+  | 'data-cut-short'
+  | 'code-size-too-large'
+  | 'chain-too-long'
+  | 'invalid-argument'
+  | 'out-of-memory'
+  | 'nothing-to-merge'
+  | 'bad-selection'
+  | 'selection-out-of-range';
+
 /** A warning: the merge went on. */
 export interface Warning {
   /** Its kind, as the C interface names it: "frame-outside-screen", "damaged-code", ... */
-  kind: string;
+  kind: WarningKind;
   /** Its words, as the zoetrix program prints them. */
   message: string;
   /** The index of the input it is about, or -1. */
@@ -108,15 +149,21 @@ export interface FrameInfo {
   cut_after_end_code: boolean;
   code_beyond_table_at: number | null;
   damaged_code_at: number | null;
+  /** The pixels its codes draw; null when they were not followed to their end or one names no entry yet. */
+  pixels: number | null;
+  /** Where its data ends (the last byte of its end code or terminator) when that is before its width × height pixels are drawn. */
+  cut_short_at: number | null;
+  /** The last byte of the code that draws the first pixel past its last. */
+  past_last_pixel_at: number | null;
 }
 
 /** A problem found in a file. */
 export interface Problem {
-  /** As the C interface names it: "damaged-code", "data-cut-short", "ends-without-trailer", ... */
-  kind: string;
+  /** As the C interface names it: "damaged-code", "data-cut-short", "ends-without-trailer", ...; a file that holds no byte is "empty-input". */
+  kind: ErrorKind | WarningKind | 'empty-input';
   /** The frame it is about, or null for the file as a whole. */
   frame: number | null;
-  /** False only for "frame-outside-screen". */
+  /** False only for "frame-outside-screen", "data-ends-before-end-code" and "pixels-past-end", which decoders show whole. */
   damage: boolean;
   /** The words the merge gives. */
   message: string;
@@ -128,6 +175,16 @@ export interface CommentInfo {
   bytes: number;
   before_frame: number;
   text: string;
+}
+
+/** A loop block (an application block "NETSCAPE2.0" or "ANIMEXTS1.0" with a loop count). */
+export interface LoopBlockInfo {
+  offset: number;
+  before_frame: number;
+  /** 0 for ever, else the count. */
+  loop_count: number;
+  /** True for the last, the one browsers obey. */
+  obeyed: boolean;
 }
 
 /** Another extension block (not a graphic control block). */
@@ -145,12 +202,14 @@ export interface ExtensionInfo {
 export interface GifInfo {
   name: string;
   size: number;
-  /** True when anything but a frame reaching outside the screen is wrong. */
+  /** True when any problem is damage (see Problem.damage). */
   damaged: boolean;
   version: string | null;
   screen: { width: number; height: number; global_table: number; background: number; aspect: number } | null;
-  /** 0 for ever, a count, or null when the file plays once. */
+  /** The loop count browsers obey (the last loop block's): 0 for ever, a count, or null when the file plays once. */
   loop_count: number | null;
+  /** Every loop block, in order; the one browsers obey is the last. */
+  loop_blocks: LoopBlockInfo[];
   comments: CommentInfo[];
   extensions: ExtensionInfo[];
   frames: FrameInfo[];

@@ -22,12 +22,13 @@ const BOUNCE = 1;
 const SETTINGS = [
   { option: 'bounce', setting: BOUNCE, read: (value) => (flag(value, 'bounce') ? 1 : 0) },
   { option: 'speed', setting: 2, read: (value) => speedOf(value) },
+  { option: 'exactSpeed', setting: 4, read: (value) => (flag(value, 'exactSpeed') ? 1 : 0) },
 ];
 const BORROW_INPUTS = 3;
 
 // The facts of a frame the module hands over, in the order of zoetrix.h's
 // zoetrix_frame_field; -1 stands for none.
-const FRAME_FIELDS = 21;
+const FRAME_FIELDS = 24;
 const DATA_ENDS = ['end-code', 'terminator', 'end-of-input', 'corrupt', 'not-read'];
 const FRAMES_AT_ONCE = 4096;
 
@@ -430,6 +431,9 @@ function frameOf(v, at, index, colours) {
     cut_after_end_code: v[at + 18] === 1,
     code_beyond_table_at: none(v[at + 19]),
     damaged_code_at: none(v[at + 20]),
+    pixels: none(v[at + 21]),
+    cut_short_at: none(v[at + 22]),
+    past_last_pixel_at: none(v[at + 23]),
   };
 }
 

@@ -39,6 +39,7 @@ struct RunSetup {
   int all_frames = 0;
   int bounce = 0;
   double speed = 1;
+  int exact_speed = 0;
 };
 
 // Merges through the interface, its messages in the program's words to
@@ -52,6 +53,8 @@ Result merge(const std::vector<Added>& inputs, const RunSetup& setup) {
   if (m == nullptr) return {};
   zoetrix::api::set_audience(m, zoetrix::Audience::CommandLine);
   EXPECT_EQ(zoetrix_merge_set_bounce(m, setup.bounce), ZOETRIX_OK);
+  // Exactness before the speed: setting the speed keeps it.
+  EXPECT_EQ(zoetrix_merge_set(m, ZOETRIX_SETTING_EXACT_SPEED, setup.exact_speed), ZOETRIX_OK);
   EXPECT_EQ(zoetrix_merge_set_speed(m, setup.speed), ZOETRIX_OK);
   zoetrix_kind kind = ZOETRIX_OK;
   for (const Added& in : inputs) {
@@ -109,6 +112,18 @@ TEST_F(ApiEditing, SameBytesAsTheCommandLine) {
        {{&anim_, a, "1-2"}, {&plain_, p, "plain"}}},
       {"half speed", {"-a", "--speed=0.5", a}, {1, 0, 0.5}, {{&anim_, a, "plain"}}},
       {"a speed that rounds", {"--speed=0.3", a + "#0-1"}, {0, 0, 0.3}, {{&anim_, a, "0-1"}}},
+      {"a speed that raises a small delay to 2",
+       {"-a", "--speed=10", a},
+       {1, 0, 10},
+       {{&anim_, a, "plain"}}},
+      {"an exact speed that keeps a small delay",
+       {"-a", "--speed=10,exact", a},
+       {1, 0, 10, 1},
+       {{&anim_, a, "plain"}}},
+      {"an exact speed that rounds",
+       {"--speed=0.3,exact", a + "#0-1"},
+       {0, 0, 0.3, 1},
+       {{&anim_, a, "0-1"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -297,8 +312,30 @@ TEST_F(ApiEditing, InspectionAsTheCommandLineReportsIt) {
   zoetrix_info_free(info);
 }
 
+// One GIF of 8x6 frames whose codes draw other than 48 pixels, or draw them
+// without an end code: cut short at the end code and at the terminator,
+// every pixel without an end code, a row past the last pixel.
+Bytes short_and_long_frames() {
+  fixture::GifSpec g;
+  g.width = 8;
+  g.height = 6;
+  g.global_table = gifs::colours(64, 5);
+  for (const auto& [drawn, end_code] :
+       {std::pair{40, true}, {40, false}, {48, false}, {56, true}}) {
+    fixture::ImageSpec im;
+    im.width = g.width;
+    im.height = g.height;
+    im.pixels = gifs::noise(drawn, 64, 11);
+    im.lzw.min_code_size = 6;
+    im.lzw.end_code = end_code;
+    g.images.push_back(im);
+  }
+  return fixture::make_gif(g);
+}
+
 // Every frame field says what --info=json says of the frame, on frames
-// whole and damaged in each way the fixture builder makes.
+// whole and damaged in each way the fixture builder makes, and on frames
+// whose codes draw fewer or more pixels than the image has.
 TEST_F(ApiEditing, FrameFieldsAsTheJsonHasThem) {
   const auto layouts = zoetrix::check::read_all_layouts(anim_);
   Bytes damaged = anim_;
@@ -306,6 +343,7 @@ TEST_F(ApiEditing, FrameFieldsAsTheJsonHasThem) {
   Bytes cut = anim_.substr(0, layouts[2].data_begin + 4);  // the input ends in the data
   Bytes after_end = plain_;
   after_end.insert(after_end.size() - 2, "\x01\x00", 2);  // a sub-block after the end code
+  Bytes short_and_long = short_and_long_frames();
   const struct {
     zoetrix_frame_field field;
     const char* key;
@@ -331,7 +369,11 @@ TEST_F(ApiEditing, FrameFieldsAsTheJsonHasThem) {
       {ZOETRIX_FRAME_CUT_AFTER_END_CODE, "cut_after_end_code"},
       {ZOETRIX_FRAME_CODE_BEYOND_TABLE_AT, "code_beyond_table_at"},
       {ZOETRIX_FRAME_DAMAGED_CODE_AT, "damaged_code_at"},
+      {ZOETRIX_FRAME_PIXELS, "pixels"},
+      {ZOETRIX_FRAME_CUT_SHORT_AT, "cut_short_at"},
+      {ZOETRIX_FRAME_PAST_LAST_PIXEL_AT, "past_last_pixel_at"},
   };
+  ASSERT_EQ(std::size(fields), static_cast<std::size_t>(zoetrix::api::kFrameFields));
   const char* const ends[] = {"end-code", "terminator", "end-of-input", "corrupt", "not-read"};
   // A JSON value as a field gives it: null -1, false 0, true 1, a colour
   // 0xRRGGBB, a data end its number.
@@ -346,11 +388,19 @@ TEST_F(ApiEditing, FrameFieldsAsTheJsonHasThem) {
   for (const auto& [name, bytes] : {std::pair{"anim.gif", &anim_},
                                     {"damaged.gif", &damaged},
                                     {"cut.gif", &cut},
-                                    {"after-end.gif", &after_end}}) {
+                                    {"after-end.gif", &after_end},
+                                    {"short-and-long.gif", &short_and_long}}) {
     SCOPED_TRACE(name);
     const std::string path = dir_.write(name, *bytes);
     const auto json = fixture::json::Parser(fixture::zoetrix({"--info=json", path}).out).document();
     const auto& frames = json["files"][0]["frames"];
+    if (bytes == &short_and_long) {
+      // Its frames are what they are made to be: two cut short, a row too many.
+      using Type = fixture::json::Value::Type;
+      EXPECT_FALSE(frames[0]["cut_short_at"].is(Type::Null));
+      EXPECT_FALSE(frames[1]["cut_short_at"].is(Type::Null));
+      EXPECT_FALSE(frames[3]["past_last_pixel_at"].is(Type::Null));
+    }
     zoetrix_info* info = zoetrix_inspect_memory(bytes->data(), bytes->size(), path.c_str());
     ASSERT_EQ(zoetrix_info_frame_count(info), frames.items.size());
     for (std::size_t i = 0; i < frames.items.size(); ++i) {

@@ -294,6 +294,19 @@ TEST(Messages, HintsInEachInterfacesTerms) {
         "holds; 65535 written",
         "Delay of a.gif at Speed 0.5: 40000 hundredths of a second become 80000, more than a GIF "
         "holds; 65535 written"}},
+      {of_frame(with(message(Kind::DelayRaised, "a.gif", {12, 120, 1}), "10"), 0),
+       {"Delay of a.gif#0 at --speed=10: 12 hundredths of a second become 1.20, which browsers "
+        "would show as 10 hundredths (0.1 s), as they show every delay below 2; 2 written "
+        "(--speed=10,exact writes 1)",
+        "Delay of a.gif#0 at speed 10: 12 hundredths of a second become 1.20, which browsers "
+        "would show as 10 hundredths (0.1 s), as they show every delay below 2; 2 written "
+        "(ZOETRIX_SETTING_EXACT_SPEED writes 1)",
+        "Delay of a.gif#0 at speed 10: 12 hundredths of a second become 1.20, which browsers "
+        "would show as 10 hundredths (0.1 s), as they show every delay below 2; 2 written "
+        "(exactSpeed: true writes 1)",
+        "Delay of a.gif#0 at Speed 10: 12 hundredths of a second become 1.20, which browsers "
+        "would show as 10 hundredths (0.1 s), as they show every delay below 2; 2 written "
+        "(choosing Exact delays writes 1)"}},
   };
   const Audience audiences[] = {Audience::CommandLine, Audience::Library, Audience::Package,
                                 Audience::Page};

@@ -565,6 +565,7 @@ function mergeOptions(problems) {
   options.bounce = $('bounce').checked;
   const speed = problems.number($('speed'), 'The speed');
   if (speed !== undefined) options.speed = speed;
+  options.exactSpeed = $('exact-speed').checked;
   // The frame engine's lossless optimisation, on by default, goes here once
   // the package has it.
   return options;

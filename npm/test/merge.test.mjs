@@ -93,6 +93,18 @@ const cases = [
     inputs: [animation],
     options: { allFrames: true, speed: 0.3 },
   },
+  {
+    name: 'faster, delays of 7 raised to 2',
+    args: ['-a', '--speed=5', animation],
+    inputs: [animation],
+    options: { allFrames: true, speed: 5 },
+  },
+  {
+    name: 'faster and exact, delays of 7 become 1',
+    args: ['-a', '--speed=5,exact', animation],
+    inputs: [animation],
+    options: { allFrames: true, speed: 5, exactSpeed: true },
+  },
   { name: 'damaged: cut after its end code', args: [tail, frames[1]], inputs: [tail, frames[1]], options: {} },
   { name: 'more than one image', args: [animation, frames[1]], inputs: [animation, frames[1]], options: {} },
 ];
@@ -150,10 +162,22 @@ test('inspect says what the program\'s --info=json says', async () => {
   // Frames larger than the screen, and data after an end code.
   const tooLarge = file('too-large.gif', zoetrix(['-a', '--screen=4x4', animation]).gif);
   const afterEnd = file('after-end.gif', new Uint8Array([...first.subarray(0, first.length - 2), 1, 0, 0, 0x3b]));
-  for (const path of [animation, frames[0], tail, cutInTheData, tooLarge, afterEnd]) {
+  // The first image with a row less than its codes draw, and a row more.
+  const rowsAt = (await inspect(first)).frames[0].offset + 7;
+  const withRows = (name, change) => {
+    const gif = first.slice();
+    gif[rowsAt] += change;
+    return file(name, gif);
+  };
+  const pastTheEnd = withRows('past-the-end.gif', -1);
+  const cutShort = withRows('cut-short.gif', 1);
+  for (const path of [animation, frames[0], tail, cutInTheData, tooLarge, afterEnd, pastTheEnd, cutShort]) {
     const expected = JSON.parse(new TextDecoder().decode(zoetrix(['--info=json', path]).gif));
     assert.deepEqual(await programWords.inspect(bytes(path), { name: path }), expected.files[0]);
   }
+  // Those two show what they are made to.
+  assert.notEqual((await inspect(bytes(pastTheEnd))).frames[0].past_last_pixel_at, null);
+  assert.notEqual((await inspect(bytes(cutShort))).frames[0].cut_short_at, null);
   if (typeof File === 'function') {
     const named = await inspect(new File([bytes(animation)], 'anim.gif'));
     assert.equal(named.name, 'anim.gif');
@@ -169,6 +193,7 @@ test('hints name the package\'s options, or the page\'s controls', async () => {
   const cases = [
     {
       what: 'more than one image',
+      kind: 'more-than-one-image',
       inputs: [{ data: anim, name: 'anim.gif' }],
       options: {},
       words: 'anim.gif holds more than one image; only its first image is merged (allFrames: true merges them all)',
@@ -176,6 +201,7 @@ test('hints name the package\'s options, or the page\'s controls', async () => {
     },
     {
       what: 'a frame outside the screen',
+      kind: 'frame-outside-screen',
       inputs: [off],
       options: { screen: '4x4' },
       words: /^Frame of small\.gif is \d+x\d+ at 0,0 and reaches outside the 4x4 screen; viewers cut it off \(screen: 'fit' makes room\)$/,
@@ -183,16 +209,28 @@ test('hints name the package\'s options, or the page\'s controls', async () => {
     },
     {
       what: 'a delay rounded',
+      kind: 'delay-rounded',
       inputs: [{ data: anim, name: 'anim.gif', frames: '0' }],
       options: { speed: 0.3 },
       words: 'Delay of anim.gif#0 at speed 0.3: 7 hundredths of a second become 23.33, rounded to 23',
       page: 'Delay of anim.gif#0 at Speed 0.3: 7 hundredths of a second become 23.33, rounded to 23',
     },
+    {
+      what: 'a delay raised',
+      kind: 'delay-raised',
+      inputs: [{ data: anim, name: 'anim.gif', frames: '0' }],
+      options: { speed: 5 },
+      words: 'Delay of anim.gif#0 at speed 5: 7 hundredths of a second become 1.40, which browsers would show as ' +
+        '10 hundredths (0.1 s), as they show every delay below 2; 2 written (exactSpeed: true writes 1)',
+      page: 'Delay of anim.gif#0 at Speed 5: 7 hundredths of a second become 1.40, which browsers would show as ' +
+        '10 hundredths (0.1 s), as they show every delay below 2; 2 written (choosing Exact delays writes 1)',
+    },
   ];
   for (const c of cases) {
     for (const [module, expected] of [[{ merge }, c.words], [page, c.page]]) {
-      const { warnings } = await module.merge(c.inputs, c.options);
+      const { warnings, details } = await module.merge(c.inputs, c.options);
       assert.equal(warnings.length, 1, c.what);
+      assert.equal(details[0].kind, c.kind, c.what);
       if (typeof expected === 'string') assert.equal(warnings[0], expected, c.what);
       else assert.match(warnings[0], expected, c.what);
     }
@@ -226,6 +264,7 @@ test('a bad argument is a ZoetrixError of kind invalid-argument naming the optio
     [() => merge([data], { onProgress: 5 }), 'onProgress must be a function, not 5'],
     [() => merge([data], { allFrames: 'yes' }), 'allFrames must be true or false, not "yes"'],
     [() => merge([data], { bounce: 1 }), 'bounce must be true or false, not 1'],
+    [() => merge([data], { speed: 5, exactSpeed: 'yes' }), 'exactSpeed must be true or false, not "yes"'],
     [() => merge([data, detached]), 'input 2 is a detached ArrayBuffer: its bytes were transferred away', 1],
     [() => merge([{ data: detachedView }]), 'input 1 is a detached ArrayBuffer: its bytes were transferred away', 0],
     [() => inspect(detached), 'the input is a detached ArrayBuffer: its bytes were transferred away'],

@@ -50,7 +50,7 @@ zoetrix_info* inspect_without_reports(const void* data, std::size_t size, const 
                                       Audience audience);
 
 // The facts of a frame that frame_values gives: every zoetrix_frame_field.
-inline constexpr int kFrameFields = ZOETRIX_FRAME_DAMAGED_CODE_AT + 1;
+inline constexpr int kFrameFields = ZOETRIX_FRAME_PAST_LAST_PIXEL_AT + 1;
 
 // Every field of frames `first` to `first + count - 1` of `info`, one
 // after the other, a frame's in the order of zoetrix_frame_field; returns

@@ -130,6 +130,12 @@ std::optional<long long> field_of(const FrameInfo& f, int field) {
       return or_none(f.out_of_range_at);
     case ZOETRIX_FRAME_DAMAGED_CODE_AT:
       return or_none(f.damaged_at);
+    case ZOETRIX_FRAME_PIXELS:
+      return or_none(f.pixels);
+    case ZOETRIX_FRAME_CUT_SHORT_AT:
+      return or_none(f.cut_short_at);
+    case ZOETRIX_FRAME_PAST_LAST_PIXEL_AT:
+      return or_none(f.past_last_pixel_at);
   }
   return std::nullopt;
 }

@@ -304,6 +304,7 @@ constexpr SettingRule kSettings[] = {
     {ZOETRIX_SETTING_BOUNCE, "ZOETRIX_SETTING_BOUNCE", 0, 1, true, "0 or 1"},
     {ZOETRIX_SETTING_SPEED, "ZOETRIX_SETTING_SPEED", 0.001, 1000, false, "0.001 to 1000"},
     {ZOETRIX_SETTING_BORROW_INPUTS, "ZOETRIX_SETTING_BORROW_INPUTS", 0, 1, true, "0 or 1"},
+    {ZOETRIX_SETTING_EXACT_SPEED, "ZOETRIX_SETTING_EXACT_SPEED", 0, 1, true, "0 or 1"},
 };
 
 const SettingRule* rule_of(int setting) {
@@ -389,7 +390,13 @@ struct zoetrix_merge {
   }
 
   zoetrix::Merger& the_merger() {
-    if (!merger) merger = std::make_unique<zoetrix::Merger>(*out, said, merge_options);
+    if (merger) return *merger;
+    // In the program's words, an exact speed is named as its option writes
+    // it: --speed=F,exact.
+    zoetrix::Speed& speed = merge_options.speed;
+    if (audience() == Audience::CommandLine && speed.exact && !speed.text.empty())
+      speed.text += ",exact";
+    merger = std::make_unique<zoetrix::Merger>(*out, said, merge_options);
     return *merger;
   }
 
@@ -463,6 +470,9 @@ struct zoetrix_merge {
       case ZOETRIX_SETTING_BORROW_INPUTS:
         borrow = value != 0;
         break;
+      case ZOETRIX_SETTING_EXACT_SPEED:
+        merge_options.speed.exact = value != 0;
+        break;
     }
     return ZOETRIX_OK;
   }
@@ -472,9 +482,9 @@ struct zoetrix_merge {
     constexpr double kMillion = 1e6;
     const auto num = static_cast<std::uint64_t>(std::llround(speed * kMillion));
     const std::uint64_t common = std::gcd(num, static_cast<std::uint64_t>(kMillion));
-    merge_options.speed = {static_cast<std::uint32_t>(num / common),
-                           static_cast<std::uint32_t>(1000000 / common),
-                           zoetrix::format("%g", speed)};
+    merge_options.speed.num = static_cast<std::uint32_t>(num / common);
+    merge_options.speed.den = static_cast<std::uint32_t>(1000000 / common);
+    merge_options.speed.text = zoetrix::format("%g", speed);
   }
 
   void merge_one(zoetrix::Reader& in, const zoetrix::FrameSettings& settings, int index,

@@ -107,7 +107,8 @@ export async function openPage(browser, origin, { init, viewport, colorScheme = 
 const PAGE_HINTS = [
   [' (-a merges them all)', ' (choose All frames to merge them all)'],
   [' (--screen=fit makes room)', ' (choose Screen: fit every frame to make room)'],
-  [/ at --speed=([\d.]+): /, ' at Speed $1: '],
+  [/ at --speed=([\d.]+)(,exact)?: /, ' at Speed $1: '],
+  [/ \(--speed=[\d.]+,exact writes /, ' (choosing Exact delays writes '],
   [/; write FILE#N .*$/, '; write in its Frames field N (frame N, counted from 0), N-M (N to M, backwards ' +
     'when M is less), N- (N to the last) or -N (counted from the end: -1 is the last)'],
 ];

@@ -259,7 +259,7 @@ describe('frames picked from an animation, and what a file holds', () => {
       'Frames of anim.gif (2) (empty: as the options say)');
   }
 
-  test('two rows of one file, bounce and speed: the program\'s bytes and warnings', async () => {
+  test('two rows of one file, bounce and speed, exact or not: the program\'s bytes and warnings', async () => {
     const session = await openPage(browser, 'http');
     const { page } = session;
     try {
@@ -268,34 +268,40 @@ describe('frames picked from an animation, and what a file holds', () => {
       await page.getByLabel(/^Delay of anim\.gif,/).fill('10');
       await page.getByLabel(/^Delay of anim\.gif \(2\)/).fill('50');
       await page.getByLabel('Bounce').check();
-      await page.getByLabel('Speed').fill('0.3');
       // The second case picks again a frame the first row has: only as
-      // the same input does its colour table go with a shared palette.
+      // the same input does its colour table go with a shared palette. At
+      // 30 times the speed the first row's delays of 10 become 0, raised to
+      // 2 unless the delays are exact.
       const cases = [
-        { frames: '-1', sharePalette: false, args: [] },
-        { frames: '0', sharePalette: true, args: ['--share-palette'] },
+        { frames: '-1', sharePalette: false, speed: '0.3', exact: false, args: [] },
+        { frames: '0', sharePalette: true, speed: '0.3', exact: false, args: ['--share-palette'] },
+        { frames: '-1', sharePalette: false, speed: '30', exact: false, args: [] },
+        { frames: '-1', sharePalette: false, speed: '30', exact: true, args: [] },
       ];
-      for (const { frames, sharePalette, args } of cases) {
+      for (const { frames, sharePalette, speed, exact, args } of cases) {
+        const what = `#${frames} at ${speed}${exact ? ', exact' : ''}`;
         await page.getByLabel(/^Frames of anim\.gif \(2\)/).fill(frames);
         await page.getByLabel('Shared palette').setChecked(sharePalette);
+        await page.getByLabel('Speed').fill(speed);
+        await page.getByLabel('Exact delays').setChecked(exact);
         await page.getByRole('button', { name: 'Merge', exact: true }).click();
         await page.waitForFunction(() => /^Merged/.test(document.getElementById('status').textContent));
 
         const native = zoetrix(['-q', '-l0', '-10', 'anim.gif#0-1', '-50', `anim.gif#${frames}`, 'frame01.gif',
-          '--bounce', '--speed=0.3', ...args], dir);
+          '--bounce', `--speed=${speed}${exact ? ',exact' : ''}`, ...args], dir);
         assert.equal(native.status, 0);
-        assert.deepEqual((await downloadResult(page)).gif, native.gif, frames);
+        assert.deepEqual((await downloadResult(page)).gif, native.gif, what);
         // The program's warnings, where the page names its Speed field.
         const words = native.messages;
-        assert.ok(words.every((m) => m.includes(' at Speed 0.3: ')));
+        assert.ok(words.every((m) => m.includes(` at Speed ${speed}: `)), what);
         // Each warning stands next to its row: anim.gif's at 50 is the
         // second row's, frame01.gif's the third's, the others the first's.
         const place = (text) =>
           (/^Delay of anim\.gif#\d+ [^:]*: 50 /.test(text) ? 2 : /^Delay of frame01\.gif /.test(text) ? 3 : 1);
         assert.deepEqual(new Set(words.map(place)), new Set([1, 2, 3]));
         const shown = await shownMessages(page);
-        assert.deepEqual(shown.map((m) => m.text), [1, 2, 3].flatMap((p) => words.filter((m) => place(m) === p)));
-        assert.deepEqual(shown.map((m) => m.place), shown.map((m) => place(m.text)));
+        assert.deepEqual(shown.map((m) => m.text), [1, 2, 3].flatMap((p) => words.filter((m) => place(m) === p)), what);
+        assert.deepEqual(shown.map((m) => m.place), shown.map((m) => place(m.text)), what);
       }
       assert.deepEqual(session.foreignRequests(), []);
       assert.deepEqual(session.errors, []);

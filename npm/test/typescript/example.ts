@@ -31,14 +31,18 @@ export async function withOptions(blob: Blob): Promise<number> {
 }
 
 export async function editAndInspect(anim: Uint8Array): Promise<string[]> {
-  const { gif } = await merge(
+  const { gif, details } = await merge(
     [
       { data: anim, frames: '0-4', delay: 10 },
       { data: anim, frames: -1, delay: 200 },
     ],
-    { bounce: true, speed: 0.5, loop: 0 },
+    { bounce: true, speed: 5, exactSpeed: true, loop: 0 },
   );
+  const small = details.filter((d) => d.kind === 'small-delay').length;
   const info: GifInfo = await inspect(gif, { name: 'edited.gif' });
   const delays = info.frames.map((f) => `${f.index}: ${f.delay ?? 'none'} ${f.complete}`);
-  return [...delays, ...info.problems.map((p) => `${p.kind} ${p.frame ?? 'file'}: ${p.message}`)];
+  const pixels = info.frames.map((f) => `${f.pixels ?? '?'} ${f.cut_short_at ?? f.past_last_pixel_at ?? ''}`);
+  const obeyed = info.loop_blocks.find((block) => block.obeyed)?.loop_count;
+  return [...delays, ...pixels, `${small} small, loops ${obeyed ?? info.loop_count}`,
+    ...info.problems.map((p) => `${p.kind} ${p.frame ?? 'file'}: ${p.message}`)];
 }
