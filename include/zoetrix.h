@@ -83,6 +83,8 @@ typedef enum zoetrix_kind {
   ZOETRIX_ERROR_NOTHING_TO_MERGE = 23,       /* finish with no input added */
   ZOETRIX_ERROR_BAD_SELECTION = 24,          /* a frame selection that selects nothing */
   ZOETRIX_ERROR_SELECTION_OUT_OF_RANGE = 25, /* beyond the frames the input has */
+  /* with ZOETRIX_SETTING_UNOPTIMIZE: a screen or frame larger than it composes */
+  ZOETRIX_ERROR_TOO_LARGE_TO_UNOPTIMIZE = 26,
   /* Warnings: the merge goes on. */
   ZOETRIX_WARNING_TRANSPARENT_WITHOUT_TABLE = 100,
   ZOETRIX_WARNING_TRANSPARENT_INEXACT = 101,
@@ -109,7 +111,10 @@ typedef enum zoetrix_kind {
    * an exact speed make it. */
   ZOETRIX_WARNING_SMALL_DELAY = 116,
   /* By the speed: a delay that would fall below 2 hundredths, 2 written. */
-  ZOETRIX_WARNING_DELAY_RAISED = 117
+  ZOETRIX_WARNING_DELAY_RAISED = 117,
+  /* with ZOETRIX_SETTING_UNOPTIMIZE: what shows at a frame needs more than
+   * 256 colours, so that frame keeps its own image, drawn over the last */
+  ZOETRIX_WARNING_TOO_MANY_COLOURS_TO_UNOPTIMIZE = 118
 } zoetrix_kind;
 
 /* A short stable name of a kind, as scripts match it: "not-a-gif",
@@ -222,7 +227,26 @@ typedef enum zoetrix_setting {
    * with ZOETRIX_WARNING_SMALL_DELAY. 0 (default): a delay of 2 or more that
    * the speed would bring below 2 is written as 2, with
    * ZOETRIX_WARNING_DELAY_RAISED. */
-  ZOETRIX_SETTING_EXACT_SPEED = 4
+  ZOETRIX_SETTING_EXACT_SPEED = 4,
+  /* 1: the animation is written in fewer bytes, showing exactly the same
+   * pixels at the same times (--optimize): each frame cut to what changed,
+   * pixels that stay made transparent where that is shorter, a frame equal
+   * to the one before dropped (its delay added to that one's), the image
+   * data compressed anew; a frame that would not get smaller keeps its own
+   * bytes. Costs a decode and an encode of every frame, in memory of a few
+   * screens. See zoetrix_merge_size_before_optimizing. 0 (default): the
+   * frames are copied as they are. */
+  ZOETRIX_SETTING_OPTIMIZE = 5,
+  /* 1: every frame of every input becomes a whole-screen image of what a
+   * viewer showed at that moment (--unoptimize), so that frames picked out
+   * of order and bounces of optimised animations show exactly those
+   * moments; with ZOETRIX_SETTING_OPTIMIZE too, the result is optimised
+   * again. A moment that needs more than 256 colours keeps its own image
+   * (ZOETRIX_WARNING_TOO_MANY_COLOURS_TO_UNOPTIMIZE); a screen larger than
+   * the engine composes ends the merge with
+   * ZOETRIX_ERROR_TOO_LARGE_TO_UNOPTIMIZE. 0 (default): frames stay as the
+   * inputs hold them. */
+  ZOETRIX_SETTING_UNOPTIMIZE = 6
 } zoetrix_setting;
 
 /* Makes `setting` (a zoetrix_setting) `value`, before the first input is
@@ -258,6 +282,12 @@ ZOETRIX_API const char* zoetrix_merge_message(const zoetrix_merge* merge);
 
 /* The index of the input the error that ended the merge is about, or -1. */
 ZOETRIX_API int zoetrix_merge_error_input(const zoetrix_merge* merge);
+
+/* How many bytes the animation written so far would have had without
+ * ZOETRIX_SETTING_OPTIMIZE (after zoetrix_merge_finish: the plain merge's
+ * size, so that the bytes optimising saved are this less the output's
+ * size). Without the setting, the size of the output so far. */
+ZOETRIX_API size_t zoetrix_merge_size_before_optimizing(const zoetrix_merge* merge);
 
 /* The output so far (since the last zoetrix_merge_take_output), of a merge
  * made without a write callback. Valid until the next call that adds to it

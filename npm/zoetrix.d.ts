@@ -45,6 +45,10 @@ export interface MergeOptions extends InputOptions {
   speed?: number;
   /** Keep every delay the speed makes, small ones too: one below 2 hundredths is written as it is, with a warning (default false). */
   exactSpeed?: boolean;
+  /** Write the same animation in fewer bytes: the same pixels at the same times, each frame cut to what changed, pixels that stay made transparent where that is shorter, a frame equal to the one before dropped (its delay added to that one's), the data compressed anew; a frame that would not get smaller keeps its bytes (default false). `bytesSaved` in the result says what it saved. */
+  optimize?: boolean;
+  /** Make every frame a whole-screen image of what a viewer showed at that moment, so that frames picked out of order and bounces of optimised animations show exactly those moments; with `optimize` too, the result is optimised again (default false). */
+  unoptimize?: boolean;
   /** Called after each input is merged. */
   onProgress?: (done: number, total: number) => void;
 }
@@ -72,7 +76,9 @@ export type WarningKind =
   /** A delay of 0 or 1 hundredth (browsers show it as 10), from the delay option or an exact speed. */
   | 'small-delay'
   /** A delay the speed would bring below 2 hundredths, written as 2. */
-  | 'delay-raised';
+  | 'delay-raised'
+  /** With `unoptimize`: a moment that needs more than 256 colours keeps the frame's own image. */
+  | 'too-many-colours-to-unoptimize';
 
 /** What stops a merge or is wrong in a file, as the C interface names it. */
 export type ErrorKind =
@@ -86,7 +92,9 @@ export type ErrorKind =
   | 'out-of-memory'
   | 'nothing-to-merge'
   | 'bad-selection'
-  | 'selection-out-of-range';
+  | 'selection-out-of-range'
+  /** With `unoptimize`: a screen or frame larger than 16,777,216 pixels. */
+  | 'too-large-to-unoptimize';
 
 /** A warning: the merge went on. */
 export interface Warning {
@@ -105,6 +113,8 @@ export interface MergeResult {
   warnings: string[];
   /** The same warnings with their kinds and inputs. */
   details: Warning[];
+  /** The bytes `optimize` saved: the plain merge's size less `gif.length` (0 without it). */
+  bytesSaved: number;
 }
 
 /** A merge that failed. Errors from `import` and from `require()` of the

@@ -23,6 +23,8 @@ const SETTINGS = [
   { option: 'bounce', setting: BOUNCE, read: (value) => (flag(value, 'bounce') ? 1 : 0) },
   { option: 'speed', setting: 2, read: (value) => speedOf(value) },
   { option: 'exactSpeed', setting: 4, read: (value) => (flag(value, 'exactSpeed') ? 1 : 0) },
+  { option: 'optimize', setting: 5, read: (value) => (flag(value, 'optimize') ? 1 : 0) },
+  { option: 'unoptimize', setting: 6, read: (value) => (flag(value, 'unoptimize') ? 1 : 0) },
 ];
 const BORROW_INPUTS = 3;
 
@@ -356,7 +358,8 @@ class Engine {
       const at = this.wasm.zoetrix_js_output(merge) >>> 0;
       const gif = this.heap().slice(at, at + (this.wasm.zoetrix_js_output_size(merge) >>> 0));
       const details = this.warningsOf(merge);
-      return { gif, warnings: details.map((d) => d.message), details };
+      const bytesSaved = (this.wasm.zoetrix_merge_size_before_optimizing(merge) >>> 0) - gif.length;
+      return { gif, warnings: details.map((d) => d.message), details, bytesSaved };
     } finally {
       this.wasm.zoetrix_merge_free(merge);
       for (const at of copies.values()) this.wasm.free(at);

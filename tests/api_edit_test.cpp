@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "api/api_internal.h"
+#include "fixtures/engine_gifs.h"
 #include "fixtures/fixture_gifs.h"
 #include "fixtures/gif_fixture.h"
 #include "fixtures/json.h"
@@ -40,6 +41,8 @@ struct RunSetup {
   int bounce = 0;
   double speed = 1;
   int exact_speed = 0;
+  int optimize = 0;
+  int unoptimize = 0;
 };
 
 // Merges through the interface, its messages in the program's words to
@@ -56,6 +59,8 @@ Result merge(const std::vector<Added>& inputs, const RunSetup& setup) {
   // Exactness before the speed: setting the speed keeps it.
   EXPECT_EQ(zoetrix_merge_set(m, ZOETRIX_SETTING_EXACT_SPEED, setup.exact_speed), ZOETRIX_OK);
   EXPECT_EQ(zoetrix_merge_set_speed(m, setup.speed), ZOETRIX_OK);
+  EXPECT_EQ(zoetrix_merge_set(m, ZOETRIX_SETTING_OPTIMIZE, setup.optimize), ZOETRIX_OK);
+  EXPECT_EQ(zoetrix_merge_set(m, ZOETRIX_SETTING_UNOPTIMIZE, setup.unoptimize), ZOETRIX_OK);
   zoetrix_kind kind = ZOETRIX_OK;
   for (const Added& in : inputs) {
     zoetrix_input_options o;
@@ -130,6 +135,62 @@ TEST_F(ApiEditing, SameBytesAsTheCommandLine) {
     const Result api = merge(c.inputs, c.setup);
     ASSERT_EQ(api.kind, ZOETRIX_OK) << api.message;
     fixture::expect_as_the_program(c.args, api.out, api.warning_words());
+  }
+}
+
+// Optimising and unoptimising give the program's bytes and words with -O
+// and -U, through each way an input is added: merged at once, held for a
+// look ahead or a bounce, picked. The size before optimising is the plain
+// merge's.
+TEST_F(ApiEditing, OptimizedAndUnoptimizedAsTheCommandLine) {
+  Bytes moving, layered;
+  for (const auto& c : zoetrix::check::engine_gifs::cases()) {
+    if (std::string(c.name) == "one pixel changes") moving = c.gif;
+    if (std::string(c.name) == "disposal 3 and 4") layered = c.gif;
+  }
+  const std::string m = dir_.write("moving.gif", moving);
+  const std::string l = dir_.write("layered.gif", layered);
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    RunSetup setup;
+    std::vector<Added> inputs;
+  } cases[] = {
+      {"optimised, merged at once",
+       {"-O", m, l},
+       {.optimize = 1},
+       {{&moving, m, "plain"}, {&layered, l, "plain"}}},
+      {"optimised, every frame held",
+       {"-O", "-a", m, l},
+       {.all_frames = 1, .optimize = 1},
+       {{&moving, m, "plain"}, {&layered, l, "plain"}}},
+      {"unoptimised frames picked backward",
+       {"-U", l + "#3-0", m + "#1"},
+       {.unoptimize = 1},
+       {{&layered, l, "3-0"}, {&moving, m, "1"}}},
+      {"unoptimised first images, merged at once",
+       {"-U", l, m},
+       {.unoptimize = 1},
+       {{&layered, l, "plain"}, {&moving, m, "plain"}}},
+      {"unoptimised, bounced and optimised",
+       {"-U", "-O", "-a", "--bounce", l, m},
+       {.all_frames = 1, .bounce = 1, .optimize = 1, .unoptimize = 1},
+       {{&layered, l, "plain"}, {&moving, m, "plain"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result api = merge(c.inputs, c.setup);
+    ASSERT_EQ(api.kind, ZOETRIX_OK) << api.message;
+    fixture::expect_as_the_program(c.args, api.out, api.warning_words());
+    RunSetup plain = c.setup;
+    plain.optimize = 0;
+    const Result unchanged = merge(c.inputs, plain);
+    EXPECT_EQ(api.size_before_optimizing, unchanged.out.size());
+    if (c.setup.optimize == 0) {
+      EXPECT_EQ(api.out, unchanged.out);
+    } else {
+      EXPECT_LT(api.out.size(), api.size_before_optimizing);
+    }
   }
 }
 

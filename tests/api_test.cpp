@@ -45,11 +45,13 @@ using Result = fixture::ApiResult;
 // Merges through the interface, output kept by the merge, its messages
 // worded for `audience` (the program's, to compare them with its own).
 Result merge(const std::vector<Input>& inputs, const zoetrix_options& options,
-             Audience audience = Audience::Library) {
+             Audience audience = Audience::Library, double optimize = 0, double unoptimize = 0) {
   zoetrix_merge* m = zoetrix_merge_create(&options, nullptr, nullptr);
   EXPECT_NE(m, nullptr);
   if (m == nullptr) return {};
   zoetrix::api::set_audience(m, audience);
+  EXPECT_EQ(zoetrix_merge_set(m, ZOETRIX_SETTING_OPTIMIZE, optimize), ZOETRIX_OK);
+  EXPECT_EQ(zoetrix_merge_set(m, ZOETRIX_SETTING_UNOPTIMIZE, unoptimize), ZOETRIX_OK);
   zoetrix_kind kind = ZOETRIX_OK;
   for (const Input& in : inputs) {
     kind =
@@ -127,45 +129,55 @@ TEST(Api, SameBytesAsTheCommandLine) {
 }
 
 // The output arrives through the write function as it is produced, and an
-// input read one byte at a time merges as one in memory does.
+// input read one byte at a time merges as one in memory does, its frames
+// made whole and optimised too.
 TEST(Api, StreamsThroughTheCallersFunctions) {
   const Bytes a = gifs::plain87();
   const Bytes b = gifs::animation();
-  const Result whole = merge({{"a", a, defaults()}, {"b", b, defaults()}}, run_options());
-  ASSERT_EQ(whole.kind, ZOETRIX_OK);
+  for (const double engine : {0, 1}) {
+    SCOPED_TRACE(engine);
+    const Result whole = merge({{"a", a, defaults()}, {"b", b, defaults()}}, run_options(),
+                               Audience::Library, engine, engine);
+    ASSERT_EQ(whole.kind, ZOETRIX_OK);
 
-  struct Sink {
-    Bytes got;
-    std::size_t calls = 0;
-  } sink;
-  struct Source {
-    const Bytes* bytes;
-    std::size_t at = 0;
-  } source{&b};
-  const zoetrix_write_fn write = [](void* c, const unsigned char* data, size_t size) {
-    auto* s = static_cast<Sink*>(c);
-    for (size_t i = 0; i < size; ++i)
-      s->got.push_back(static_cast<char>(data[i]));
-    ++s->calls;
-    return 0;
-  };
-  const zoetrix_read_fn read_one = [](void* c, unsigned char* buffer, size_t) -> long {
-    auto* s = static_cast<Source*>(c);
-    if (s->at == s->bytes->size()) return 0;
-    buffer[0] = static_cast<unsigned char>((*s->bytes)[s->at++]);
-    return 1;
-  };
-  const zoetrix_options options = run_options();
-  zoetrix_merge* m = zoetrix_merge_create(&options, write, &sink);
-  ASSERT_NE(m, nullptr);
-  ASSERT_EQ(zoetrix_merge_add_memory(m, a.data(), a.size(), "a", nullptr), ZOETRIX_OK);
-  // The first frame is out before the next input is added.
-  EXPECT_FALSE(sink.got.empty());
-  EXPECT_EQ(sink.got, whole.out.substr(0, sink.got.size()));
-  ASSERT_EQ(zoetrix_merge_add_reader(m, read_one, &source, "b", nullptr), ZOETRIX_OK);
-  ASSERT_EQ(zoetrix_merge_finish(m), ZOETRIX_OK);
-  zoetrix_merge_free(m);
-  EXPECT_TRUE(sink.got == whole.out);
+    struct Sink {
+      Bytes got;
+      std::size_t calls = 0;
+    } sink;
+    struct Source {
+      const Bytes* bytes;
+      std::size_t at = 0;
+    } source{&b};
+    const zoetrix_write_fn write = [](void* c, const unsigned char* data, size_t size) {
+      auto* s = static_cast<Sink*>(c);
+      for (size_t i = 0; i < size; ++i)
+        s->got.push_back(static_cast<char>(data[i]));
+      ++s->calls;
+      return 0;
+    };
+    const zoetrix_read_fn read_one = [](void* c, unsigned char* buffer, size_t) -> long {
+      auto* s = static_cast<Source*>(c);
+      if (s->at == s->bytes->size()) return 0;
+      buffer[0] = static_cast<unsigned char>((*s->bytes)[s->at++]);
+      return 1;
+    };
+    const zoetrix_options options = run_options();
+    zoetrix_merge* m = zoetrix_merge_create(&options, write, &sink);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(zoetrix_merge_set(m, ZOETRIX_SETTING_OPTIMIZE, engine), ZOETRIX_OK);
+    ASSERT_EQ(zoetrix_merge_set(m, ZOETRIX_SETTING_UNOPTIMIZE, engine), ZOETRIX_OK);
+    ASSERT_EQ(zoetrix_merge_add_memory(m, a.data(), a.size(), "a", nullptr), ZOETRIX_OK);
+    // The first frame is out before the next input is added (the optimizer
+    // holds back the frame it may yet change).
+    if (engine == 0) {
+      EXPECT_FALSE(sink.got.empty());
+    }
+    EXPECT_EQ(sink.got, whole.out.substr(0, sink.got.size()));
+    ASSERT_EQ(zoetrix_merge_add_reader(m, read_one, &source, "b", nullptr), ZOETRIX_OK);
+    ASSERT_EQ(zoetrix_merge_finish(m), ZOETRIX_OK);
+    zoetrix_merge_free(m);
+    EXPECT_TRUE(sink.got == whole.out);
+  }
 }
 
 // The kept output is taken over without a copy, in pieces or whole: the
@@ -257,6 +269,7 @@ TEST(Api, EveryErrorHasItsKindAndWords) {
     zoetrix_kind kind;
     std::string words;
     int input;
+    double unoptimize = 0;
   } cases[] = {
       {"not a GIF",
        {{"a", a, defaults()}, {"x.png", "\x89PNG", defaults()}},
@@ -288,6 +301,15 @@ TEST(Api, EveryErrorHasItsKindAndWords) {
        ZOETRIX_ERROR_CHAIN_TOO_LONG,
        "l.gif: Error: Sending i=4101 index=6\n",
        0},
+      {"a screen too large to unoptimize",
+       {{"a", a, defaults()},
+        {"wide.gif", a.substr(0, 6) + "\xFF\xFF\x2C\x01" + a.substr(10), defaults()}},
+       ZOETRIX_ERROR_TOO_LARGE_TO_UNOPTIMIZE,
+       "wide.gif: its screen of 65535x300 pixels is too large to unoptimize "
+       "(ZOETRIX_SETTING_UNOPTIMIZE composes at most 16777216 pixels); merge it without "
+       "ZOETRIX_SETTING_UNOPTIMIZE\n",
+       1,
+       1},
       {"nothing added",
        {},
        ZOETRIX_ERROR_NOTHING_TO_MERGE,
@@ -296,7 +318,7 @@ TEST(Api, EveryErrorHasItsKindAndWords) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Result r = merge(c.inputs, run_options());
+    const Result r = merge(c.inputs, run_options(), Audience::Library, 0, c.unoptimize);
     EXPECT_EQ(r.kind, c.kind) << r.message;
     EXPECT_TRUE(zoetrix_is_error(r.kind));
     EXPECT_EQ(r.message, c.words);

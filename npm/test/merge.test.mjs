@@ -105,6 +105,18 @@ const cases = [
     inputs: [animation],
     options: { allFrames: true, speed: 5, exactSpeed: true },
   },
+  {
+    name: 'optimised, every frame',
+    args: ['-O', '-a', '-l0', animation, offScreen],
+    inputs: [animation, offScreen],
+    options: { optimize: true, allFrames: true, loop: 0 },
+  },
+  {
+    name: 'unoptimised frames picked backward, optimised again',
+    args: ['-U', '-O', `${offScreen}#2-0`, frames[1]],
+    inputs: [{ data: offScreen, frames: '2-0' }, frames[1]],
+    options: { unoptimize: true, optimize: true },
+  },
   { name: 'damaged: cut after its end code', args: [tail, frames[1]], inputs: [tail, frames[1]], options: {} },
   { name: 'more than one image', args: [animation, frames[1]], inputs: [animation, frames[1]], options: {} },
 ];
@@ -123,6 +135,8 @@ for (const c of cases) {
     assert.deepEqual(result.gif, expected.gif);
     assert.equal(result.warnings.map((w) => `${w}\n`).join(''), expected.err);
     assert.equal(result.details.length, result.warnings.length);
+    const plain = c.options.optimize ? zoetrix(c.args.filter((a) => a !== '-O')).gif : result.gif;
+    assert.equal(result.bytesSaved, plain.length - result.gif.length);
   });
 }
 
@@ -265,6 +279,7 @@ test('a bad argument is a ZoetrixError of kind invalid-argument naming the optio
     [() => merge([data], { allFrames: 'yes' }), 'allFrames must be true or false, not "yes"'],
     [() => merge([data], { bounce: 1 }), 'bounce must be true or false, not 1'],
     [() => merge([data], { speed: 5, exactSpeed: 'yes' }), 'exactSpeed must be true or false, not "yes"'],
+    [() => merge([data], { optimize: 1 }), 'optimize must be true or false, not 1'],
     [() => merge([data, detached]), 'input 2 is a detached ArrayBuffer: its bytes were transferred away', 1],
     [() => merge([{ data: detachedView }]), 'input 1 is a detached ArrayBuffer: its bytes were transferred away', 0],
     [() => inspect(detached), 'the input is a detached ArrayBuffer: its bytes were transferred away'],

@@ -22,6 +22,8 @@
 #include "base/message.h"
 #include "base/stop.h"
 #include "base/version.h"
+#include "engine/optimize.h"
+#include "engine/unoptimize.h"
 #include "io/input_file.h"
 #include "io/reader.h"
 #include "io/writer.h"
@@ -99,6 +101,10 @@ zoetrix_kind kind_of(MessageKind kind) {
       return ZOETRIX_WARNING_SMALL_DELAY;
     case MessageKind::DelayRaised:
       return ZOETRIX_WARNING_DELAY_RAISED;
+    case MessageKind::TooLargeToUnoptimize:
+      return ZOETRIX_ERROR_TOO_LARGE_TO_UNOPTIMIZE;
+    case MessageKind::TooManyColoursToUnoptimize:
+      return ZOETRIX_WARNING_TOO_MANY_COLOURS_TO_UNOPTIMIZE;
     default:
       // The caller's own errors, and the command line's kinds (options,
       // files, terminals), which cannot come from a merge; should one, it
@@ -305,6 +311,8 @@ constexpr SettingRule kSettings[] = {
     {ZOETRIX_SETTING_SPEED, "ZOETRIX_SETTING_SPEED", 0.001, 1000, false, "0.001 to 1000"},
     {ZOETRIX_SETTING_BORROW_INPUTS, "ZOETRIX_SETTING_BORROW_INPUTS", 0, 1, true, "0 or 1"},
     {ZOETRIX_SETTING_EXACT_SPEED, "ZOETRIX_SETTING_EXACT_SPEED", 0, 1, true, "0 or 1"},
+    {ZOETRIX_SETTING_OPTIMIZE, "ZOETRIX_SETTING_OPTIMIZE", 0, 1, true, "0 or 1"},
+    {ZOETRIX_SETTING_UNOPTIMIZE, "ZOETRIX_SETTING_UNOPTIMIZE", 0, 1, true, "0 or 1"},
 };
 
 const SettingRule* rule_of(int setting) {
@@ -352,9 +360,15 @@ struct zoetrix_merge {
   zoetrix::PlayedBackWarnings said{warnings};
   zoetrix::MergeOptions merge_options;
   std::unique_ptr<zoetrix::Merger> merger;
+  // With ZOETRIX_SETTING_OPTIMIZE, the merge is written through the
+  // optimizer to the output.
+  std::unique_ptr<zoetrix::Optimizer> optimizer;
+  std::unique_ptr<zoetrix::Writer> to_optimizer;
   bool looks_ahead;
   bool bounce = false;
   bool borrow = false;
+  bool optimize = false;
+  bool unoptimize = false;
   std::vector<HeldInput> held;
   // Where the bytes of each input added from memory were, and its index:
   // the same bytes are the same input.
@@ -396,8 +410,36 @@ struct zoetrix_merge {
     zoetrix::Speed& speed = merge_options.speed;
     if (audience() == Audience::CommandLine && speed.exact && !speed.text.empty())
       speed.text += ",exact";
-    merger = std::make_unique<zoetrix::Merger>(*out, said, merge_options);
+    if (optimize) {
+      optimizer = std::make_unique<zoetrix::Optimizer>(*out);
+      to_optimizer = std::make_unique<zoetrix::Writer>(optimizer.get(), "the optimizer");
+    }
+    merge_options.whole_frames = unoptimize;
+    merger =
+        std::make_unique<zoetrix::Merger>(optimize ? *to_optimizer : *out, said, merge_options);
     return *merger;
+  }
+
+  // Hands on what the merge has written so far.
+  void flush() {
+    if (to_optimizer) to_optimizer->flush();
+    out->flush();
+  }
+
+  // Ends the animation and writes what is held back.
+  void end_output() {
+    the_merger().finish();
+    if (optimizer) {
+      to_optimizer->flush();
+      optimizer->finish();
+    }
+    out->flush();
+  }
+
+  // The size of the merge before the optimizer made it smaller.
+  std::uint64_t size_before_optimizing() const {
+    if (to_optimizer) return to_optimizer->written();
+    return keeps_output ? output.size() : out->written();
   }
 
   // Ends the merge with `m`, about the input `input`; the first error's
@@ -473,6 +515,12 @@ struct zoetrix_merge {
       case ZOETRIX_SETTING_EXACT_SPEED:
         merge_options.speed.exact = value != 0;
         break;
+      case ZOETRIX_SETTING_OPTIMIZE:
+        optimize = value != 0;
+        break;
+      case ZOETRIX_SETTING_UNOPTIMIZE:
+        unoptimize = value != 0;
+        break;
     }
     return ZOETRIX_OK;
   }
@@ -489,11 +537,32 @@ struct zoetrix_merge {
 
   void merge_one(zoetrix::Reader& in, const zoetrix::FrameSettings& settings, int index,
                  std::optional<std::size_t> source = std::nullopt) {
-    current_input = index;
-    warnings.set_input(index);
+    set_input(index);
     the_merger().add_file(in, settings, source);
     // What the input gave is handed on before the call returns.
-    out->flush();
+    flush();
+  }
+
+  // Merges `in`, with its frames made whole when the merge unoptimizes.
+  void merge_reading(zoetrix::Reader& in, const std::string& name,
+                     const zoetrix::FrameSettings& settings, int index,
+                     std::optional<std::size_t> source) {
+    if (!unoptimize) return merge_one(in, settings, index, source);
+    set_input(index);
+    zoetrix::UnoptimizedReading whole(in, name, merge_options.all_frames, said);
+    merge_one(whole.reader(), settings, index, source);
+  }
+
+  // The bytes of `in`, its frames made whole, read now.
+  std::string unoptimized(zoetrix::Reader& in, const std::string& name, int index, bool picked) {
+    set_input(index);
+    zoetrix::UnoptimizedReading whole(in, name, picked || merge_options.all_frames, said);
+    return whole.whole();
+  }
+
+  void set_input(int index) {
+    current_input = index;
+    warnings.set_input(index);
   }
 
   // The frames a picked input gives, found by a look into it.
@@ -506,11 +575,10 @@ struct zoetrix_merge {
 
   void merge_picked(const HeldInput& input, const std::vector<std::size_t>& frames,
                     bool own_control) {
-    current_input = input.index;
-    warnings.set_input(input.index);
+    set_input(input.index);
     the_merger().add_frames(input.bytes(), input.name, frames, input.settings,
                             {input.source, own_control});
-    out->flush();
+    flush();
   }
 
   // With the screen to fit, the loop count to find or a bounce, every input
@@ -587,6 +655,13 @@ struct zoetrix_merge {
   void hold(HeldInput input) {
     input.keep(borrow);
     held.push_back(std::move(input));
+  }
+
+  // Holds `input` with its frames made whole instead of its own bytes.
+  void unoptimize_input(HeldInput& input) {
+    zoetrix::Reader in(input.bytes(), input.name);
+    input.copy = unoptimized(in, input.name, input.index, input.picked);
+    input.is_borrowed = false;
   }
 };
 
@@ -733,13 +808,17 @@ zoetrix_kind zoetrix_merge_add_memory(zoetrix_merge* merge, const void* data, si
   return merge->guarded([&] {
     ++merge->inputs;
     const std::size_t source = merge->source_of(data, size, index);
-    if (merge->looks_ahead) return merge->hold(merge->input_of(shown, bytes, o, index, source));
+    if (merge->looks_ahead) {
+      HeldInput input = merge->input_of(shown, bytes, o, index, source);
+      if (merge->unoptimize) merge->unoptimize_input(input);
+      return merge->hold(std::move(input));
+    }
     zoetrix::Reader in(bytes, shown);
     // Kept in memory, the animation grows by about what each input brings:
     // room for it is made before, so that the merge's many small writes
     // never wait for it to grow.
     if (merge->keeps_output) merge->output.reserve(merge->output.size() + size + 1024);
-    merge->merge_one(in, merge->settings_for(o), index, source);
+    merge->merge_reading(in, shown, merge->settings_for(o), index, source);
   });
 }
 
@@ -760,15 +839,13 @@ zoetrix_kind zoetrix_merge_add_reader(zoetrix_merge* merge, zoetrix_read_fn read
     zoetrix::api::CallbackSource source(read, context);
     if (merge->read_buffer.empty()) merge->read_buffer.resize(zoetrix::kInputBufferSize);
     zoetrix::Reader in(source, shown, merge->read_buffer.data(), merge->read_buffer.size());
-    if (!merge->looks_ahead) return merge->merge_one(in, merge->settings_for(o), index);
+    if (!merge->looks_ahead)
+      return merge->merge_reading(in, shown, merge->settings_for(o), index, std::nullopt);
     // Kept whole until the merge looks ahead into it.
     merge->current_input = index;
-    std::string bytes;
-    in.keep_into(&bytes);
-    while (in.fill())
-      in.advance(in.buffered());
     HeldInput input = merge->input_of(shown, {}, o, index, static_cast<std::size_t>(index));
-    input.copy = std::move(bytes);
+    input.copy =
+        merge->unoptimize ? merge->unoptimized(in, shown, index, false) : zoetrix::read_to_end(in);
     input.is_borrowed = false;
     merge->held.push_back(std::move(input));
   });
@@ -790,6 +867,7 @@ zoetrix_kind zoetrix_merge_add_memory_frames(zoetrix_merge* merge, const void* d
     merge->current_input = index;
     HeldInput input = merge->input_of(shown, bytes, o, index, merge->source_of(data, size, index));
     input.picked = true;
+    if (merge->unoptimize) merge->unoptimize_input(input);
     if (frames != nullptr) {
       input.selection_text = frames;
       input.selection = zoetrix::parse_selection(frames);
@@ -809,8 +887,7 @@ zoetrix_kind zoetrix_merge_finish(zoetrix_merge* merge) {
     if (merge->inputs == 0) zoetrix::stop_run(MessageKind::NothingToMerge);
     if (merge->looks_ahead) merge->merge_held();
     merge->current_input = -1;
-    merge->the_merger().finish();
-    merge->out->flush();
+    merge->end_output();
     merge->ended = true;
   });
 }
@@ -834,6 +911,10 @@ unsigned char* zoetrix_merge_take_output(zoetrix_merge* merge, size_t* size) {
     return nullptr;
   }
   return merge->output.release(size);
+}
+
+size_t zoetrix_merge_size_before_optimizing(const zoetrix_merge* merge) {
+  return merge != nullptr ? static_cast<size_t>(merge->size_before_optimizing()) : 0;
 }
 
 void zoetrix_free(void* memory) {

@@ -7,9 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
-#include "base/input_warnings.h"
 #include "engine/unoptimize.h"
 #include "io/input_file.h"
 
@@ -25,23 +23,15 @@ class MergeReading {
   // when `name_frames`) when the reading is done.
   MergeReading(Input& input, std::span<std::uint8_t> read_buffer, Reading reading, bool unoptimize,
                bool name_frames, WarningSink& warnings);
-  ~MergeReading();
-  MergeReading(const MergeReading&) = delete;
-  MergeReading& operator=(const MergeReading&) = delete;
 
-  Reader& reader() { return reader_ ? *reader_ : file_.reader(); }
+  Reader& reader() { return unoptimized_ ? unoptimized_->reader() : file_.reader(); }
 
   // All of it, read to its end.
   std::string whole();
 
  private:
-  static constexpr std::size_t kUnoptimizedBufferSize = std::size_t{1} << 16;
-
   InputFile file_;
-  std::optional<InputWarnings> warnings_;
-  std::optional<UnoptimizedInput> unoptimized_;
-  std::vector<std::uint8_t> buffer_;
-  std::optional<Reader> reader_;
+  std::optional<UnoptimizedReading> unoptimized_;
 };
 
 }  // namespace zoetrix

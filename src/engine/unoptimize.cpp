@@ -106,4 +106,23 @@ void UnoptimizedInput::next_frame() {
   step_ = Step::Frame;
 }
 
+UnoptimizedReading::UnoptimizedReading(Reader& in, const std::string& name, bool name_frames,
+                                       WarningSink& warnings)
+    : warnings_(warnings, name, name_frames),
+      input_(in, warnings_, true),
+      buffer_(kBufferSize),
+      reader_(input_, name, buffer_.data(), buffer_.size()) {}
+
+UnoptimizedReading::~UnoptimizedReading() {
+  try {
+    warnings_.flush();
+  } catch (...) {
+    // Warnings are written where a failure is not reported.
+  }
+}
+
+std::string UnoptimizedReading::whole() {
+  return read_to_end(reader_);
+}
+
 }  // namespace zoetrix

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/input_warnings.h"
 #include "engine/recompose.h"
@@ -55,6 +56,30 @@ class UnoptimizedInput final : public ByteSource {
   ImageExtensions extensions_;  // before the next image
   std::string data_;            // the current image's data, as the merge would copy it
   std::size_t frame_ = 0;
+};
+
+// A reading of `in` with its frames made whole: what is wrong with `in` is
+// said to `warnings` (naming frames when `name_frames`) when the reading is
+// done.
+class UnoptimizedReading {
+ public:
+  UnoptimizedReading(Reader& in, const std::string& name, bool name_frames, WarningSink& warnings);
+  ~UnoptimizedReading();
+  UnoptimizedReading(const UnoptimizedReading&) = delete;
+  UnoptimizedReading& operator=(const UnoptimizedReading&) = delete;
+
+  Reader& reader() { return reader_; }
+
+  // All of it, read to its end.
+  std::string whole();
+
+ private:
+  static constexpr std::size_t kBufferSize = std::size_t{1} << 16;
+
+  InputWarnings warnings_;
+  UnoptimizedInput input_;
+  std::vector<std::uint8_t> buffer_;
+  Reader reader_;
 };
 
 }  // namespace zoetrix

@@ -109,4 +109,13 @@ std::size_t Reader::take(std::uint8_t* dst, std::size_t n) {
   return done;
 }
 
+std::string read_to_end(Reader& in) {
+  std::string bytes;
+  while (in.fill()) {
+    bytes.append(reinterpret_cast<const char*>(in.peek()), in.buffered());
+    in.advance(in.buffered());
+  }
+  return bytes;
+}
+
 }  // namespace zoetrix

@@ -123,4 +123,7 @@ class Reader {
   std::string name_;
 };
 
+// The rest of what `in` reads, to its end.
+std::string read_to_end(Reader& in);
+
 }  // namespace zoetrix

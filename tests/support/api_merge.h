@@ -18,6 +18,7 @@ struct ApiResult {
   std::string out;
   std::string message;
   int error_input = -1;
+  std::size_t size_before_optimizing = 0;
   std::vector<std::pair<zoetrix_kind, std::string>> warnings;
 
   // The warnings' words one after the other, as the program writes them to
@@ -40,6 +41,7 @@ inline ApiResult finish_merge(zoetrix_merge* merge, zoetrix_kind kind) {
   r.out.assign(reinterpret_cast<const char*>(out), size);
   r.message = zoetrix_merge_message(merge);
   r.error_input = zoetrix_merge_error_input(merge);
+  r.size_before_optimizing = zoetrix_merge_size_before_optimizing(merge);
   for (std::size_t i = 0; i < zoetrix_merge_warning_count(merge); ++i) {
     zoetrix_kind warning = ZOETRIX_OK;
     const char* words = zoetrix_merge_warning(merge, i, &warning, nullptr);
