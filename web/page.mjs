@@ -16,7 +16,7 @@
 import workerSource from 'zoetrix-web:worker-source';
 import { inspectionDialog } from './inspection.mjs';
 import { player } from './player.mjs';
-import { pickedFrames, selectionText, selectionsOf, toggled } from './selection.mjs';
+import { inDrawingOrder, pickedFrames, selectionText, selectionsOf, toggled } from './selection.mjs';
 import { fillStrip, showPicked, showThumbnail, stripKeys } from './strip.mjs';
 import { $, announce, bytesText, count, messageItem, plural, secondsText } from './ui.mjs';
 import { pageWords } from './words.mjs';
@@ -566,8 +566,7 @@ function mergeOptions(problems) {
   const speed = problems.number($('speed'), 'The speed');
   if (speed !== undefined) options.speed = speed;
   options.exactSpeed = $('exact-speed').checked;
-  // The frame engine's lossless optimisation, on by default, goes here once
-  // the package has it.
+  options.optimize = $('optimize').checked;
   return options;
 }
 
@@ -648,6 +647,10 @@ async function startMerge() {
   const problems = new Problems();
   const options = mergeOptions(problems);
   const { inputs, rows, selections } = mergeInputs(order, files, problems);
+  // Frames played back, or picked out of the order they were drawn in, are
+  // made whole first, so that each shows what it showed in its own file.
+  options.unoptimize = options.bounce ||
+    selections.some((selection) => selection !== undefined && !inDrawingOrder(selection));
   if (problems.list.length > 0) {
     for (const { text, item } of problems.list) showMessage('error', text, item);
     status.textContent = problems.list.length === 1 ? problems.list[0].text
@@ -687,7 +690,11 @@ const millisecondsText = (ms) => `${ms < 10 ? ms.toFixed(1) : Math.round(ms)} ms
 
 const loopText = (loop) => (loop === null ? 'plays once' : loop === 0 ? 'loops forever' : `loop count ${loop}`);
 
-function finishMerge({ id, blob, width, height, details, milliseconds, readMilliseconds, images, delays, loop }) {
+// What optimising saved, after the result's size.
+const savedText = (saved, size) =>
+  saved > 0 ? ` · ${count.format(saved)} bytes saved (${((100 * saved) / (size + saved)).toFixed(1)}%)` : '';
+
+function finishMerge({ id, blob, width, height, details, milliseconds, readMilliseconds, images, delays, loop, bytesSaved }) {
   if (id !== merging?.id) return;
   for (const detail of details) showPackageMessage('warning', detail);
   if (made) URL.revokeObjectURL(made.url);
@@ -696,7 +703,7 @@ function finishMerge({ id, blob, width, height, details, milliseconds, readMilli
   const duration = secondsText(delays.reduce((sum, d) => sum + d, 0));
   facts.textContent =
     `${plural(images, 'frame', 'frames')} · ${width} × ${height} px · ${duration}, ${loopText(loop)} · ` +
-    `${bytesText(blob.size)} (${count.format(blob.size)} bytes) · ` +
+    `${bytesText(blob.size)} (${count.format(blob.size)} bytes)${savedText(bytesSaved, blob.size)} · ` +
     `merged in ${time}, after reading the files in ${millisecondsText(readMilliseconds)}`;
   download.href = made.url;
   output.classList.remove('is-stale');

@@ -37,6 +37,13 @@ export function framesOf(selection, count) {
   }
 }
 
+/** Whether a selection picks frames as they were drawn: from the first on,
+ * forward ("0", "0-4", "0-", "0--2"). Frames picked otherwise may have been
+ * drawn over frames they no longer follow. */
+export function inDrawingOrder(selection) {
+  return /^0(-(-?\d+)?)?$/.test(selection);
+}
+
 /** The frames a row's field picks among `count`: those of each selection in
  * turn; null when one of them picks none. */
 export function pickedFrames(text, count) {

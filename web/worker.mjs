@@ -18,7 +18,7 @@
 //               { type: 'described', id, info } or { type: 'undescribed', id, message }
 //               { type: 'progress', id, phase: 'read' | 'merge', done, total }
 //               { type: 'merged', id, blob, width, height, details, milliseconds,
-//                 readMilliseconds, images, delays, loop }
+//                 readMilliseconds, images, delays, loop, bytesSaved }
 //               { type: 'failed', id, errors: [{ kind, message, input }] }
 //               { type: 'thumbnail', id, frame, bitmap }
 //               { type: 'result-frame', request, bitmap } or { type: 'result-frame', request, error }
@@ -96,7 +96,7 @@ async function merge({ id, files, inputs, options }) {
       postMessage({ type: 'failed', id, errors: [errorOf(error), ...await laterErrors(merger, read, error.input, options)] });
       return;
     }
-    const { gif, details } = merged;
+    const { gif, details, bytesSaved } = merged;
     const milliseconds = performance.now() - merging;
     const readMilliseconds = merging - started;
     const { images, delays, loop } = countImages(gif);
@@ -107,7 +107,9 @@ async function merge({ id, files, inputs, options }) {
     const blob = new Blob([gif], { type: 'image/gif' });
     result?.decoder?.close();
     result = { id, gif, decoder: null };
-    postMessage({ type: 'merged', id, blob, width, height, details, milliseconds, readMilliseconds, images, delays, loop });
+    postMessage({
+      type: 'merged', id, blob, width, height, details, milliseconds, readMilliseconds, images, delays, loop, bytesSaved,
+    });
   } catch (error) {
     postMessage({ type: 'failed', id, errors: [errorOf(error)] });
   }

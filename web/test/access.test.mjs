@@ -50,7 +50,9 @@ const states = [
     await page.getByRole('button', { name: 'Remove notes.gif' }).click();
     await rowsScanned(page);
     await mergeOnPage(page);
-    assert.match(await page.locator('#status').textContent(), /^Merged 2 frames .*, with 1 warning\.$/);
+    // anim.gif begins with frame01.gif's picture: optimised, as the page
+    // merges by default, the two are one frame shown twice as long.
+    assert.match(await page.locator('#status').textContent(), /^Merged 1 frame .*, with 1 warning\.$/);
     await page.waitForFunction(() => 'frame' in document.getElementById('preview').dataset);
   }],
   ['the result out of date', async (page) => {

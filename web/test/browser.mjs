@@ -113,6 +113,14 @@ const PAGE_HINTS = [
     'when M is less), N- (N to the last) or -N (counted from the end: -1 is the last)'],
 ];
 
+/** The program's arguments for a merge the page makes with Optimize on, as
+ * it is by default: -O, and -U first where frames are played back or picked
+ * out of the order they were drawn in. */
+export function asThePage(args) {
+  const outOfOrder = args.some((arg) => arg === '--bounce' || /#(?!0(-(-?\d+)?)?$)/.test(arg));
+  return ['-O', ...(outOfOrder ? ['-U'] : []), ...args];
+}
+
 /** The native program's run: its exit status, output and message lines,
  * their hints as the page words them. */
 export function zoetrix(args, cwd) {

@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  downloadResult, launch, mergeOnPage, openPage, program, rowCount, rowsScanned, smallFiles, stripsDrawn, zoetrix,
+  asThePage, downloadResult, launch, mergeOnPage, openPage, rowCount, rowsScanned, smallFiles, stripsDrawn, zoetrix,
 } from './browser.mjs';
 import { gifFrame } from './gif-writer.mjs';
 
@@ -85,8 +85,8 @@ describe('frames picked by clicking an animation\'s strip', () => {
       assert.equal(await anim.getByLabel(/^Delay of anim\.gif/).getAttribute('placeholder'), 'own');
 
       await mergeOnPage(page);
-      const native = zoetrix(['-q', '-l0', ...(allFrames ? ['-a'] : []), ...frames.map((n) => `anim.gif#${n}`),
-        'frame01.gif'], files.dir);
+      const native = zoetrix(asThePage(['-q', '-l0', ...(allFrames ? ['-a'] : []),
+        ...frames.map((n) => `anim.gif#${n}`), 'frame01.gif']), files.dir);
       assert.equal(native.status, 0);
       assert.deepEqual((await downloadResult(page)).gif, native.gif);
     }));
@@ -225,14 +225,15 @@ describe('the result follows the page', () => {
     await mergeOnPage(page);
     let args = ['-l0', 'anim.gif', 'frame01.gif', 'frame02.gif'];
     for (const [what, change, next] of changes) {
-      assert.deepEqual((await downloadResult(page)).gif, zoetrix(['-q', ...args], files.dir).gif, `before ${what}`);
+      assert.deepEqual((await downloadResult(page)).gif, zoetrix(asThePage(['-q', ...args]), files.dir).gif,
+        `before ${what}`);
       assert.equal(await page.locator('#stale').isVisible(), false);
       await change(page);
       await outOfDate(page, what);
       args = next;
       await mergeOnPage(page);
     }
-    assert.deepEqual((await downloadResult(page)).gif, zoetrix(['-q', ...args], files.dir).gif);
+    assert.deepEqual((await downloadResult(page)).gif, zoetrix(asThePage(['-q', ...args]), files.dir).gif);
   }));
 
   test('a change made while it merges leaves the result out of date as it comes', () => withPage(async (page) => {
@@ -251,7 +252,8 @@ describe('the result follows the page', () => {
     await page.waitForFunction(() => !document.getElementById('output').hidden);
     await outOfDate(page, 'a delay typed while merging');
     await mergeOnPage(page);
-    assert.deepEqual((await downloadResult(page)).gif, zoetrix(['-q', '-l0', '-30', 'frame01.gif', 'frame02.gif'], files.dir).gif);
+    assert.deepEqual((await downloadResult(page)).gif,
+      zoetrix(asThePage(['-q', '-l0', '-30', 'frame01.gif', 'frame02.gif']), files.dir).gif);
   }));
 });
 
@@ -294,22 +296,18 @@ test('300 files: Merge, the result and the download one click away from the top 
       const box = document.getElementById('result-heading').getBoundingClientRect();
       return box.top >= 0 && box.bottom <= innerHeight;
     });
-    const native = zoetrix(['-q', '-l0', ...names], dir);
+    const native = zoetrix(asThePage(['-q', '-l0', ...names]), dir);
     assert.deepEqual((await downloadResult(page)).gif, native.gif);
   }, { viewport: { width: 1280, height: 720 } });
 });
 
-// The frame engine's lossless optimisation is meant to be on by default;
-// this runs once the program has it.
-const hasOptimise = Buffer.from(zoetrix(['--help'], '.').gif).toString().includes('--optimize');
-test('optimised by default: the bytes of zoetrix -O, and the bytes saved shown', {
-  skip: hasOptimise ? false : `${program} has no --optimize yet`,
-}, () => withPage(async (page) => {
+test('optimised by default: the bytes of zoetrix -O, and the bytes saved shown', () => withPage(async (page) => {
   await addFiles(page, ['anim.gif', 'frame01.gif']);
   await page.getByLabel('All frames').check();
   await mergeOnPage(page);
   const native = zoetrix(['-q', '-O', '-l0', '-a', 'anim.gif', 'frame01.gif'], files.dir);
   const plain = zoetrix(['-q', '-l0', '-a', 'anim.gif', 'frame01.gif'], files.dir);
   assert.deepEqual((await downloadResult(page)).gif, native.gif);
-  assert.match(await page.locator('#facts').textContent(), new RegExp(`${plain.gif.length - native.gif.length} bytes saved`));
+  const saved = new Intl.NumberFormat('en-US').format(plain.gif.length - native.gif.length);
+  assert.match(await page.locator('#facts').textContent(), new RegExp(` ${saved} bytes saved \\(`));
 }));

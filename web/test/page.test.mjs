@@ -11,8 +11,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  decodePreview, downloadResult, framesDir, launch, openPage, rowCount, rowNames, rowsScanned, shownMessages,
-  sourceDir, zoetrix,
+  asThePage, decodePreview, downloadResult, framesDir, launch, openPage, rowCount, rowNames, rowsScanned,
+  shownMessages, sourceDir, zoetrix,
 } from './browser.mjs';
 import { gifFrame } from './gif-writer.mjs';
 
@@ -79,6 +79,7 @@ for (const origin of ['file', 'http']) {
       await page.getByLabel('Transparent colour').fill('#ff00ff');
       await page.getByLabel('Fit every frame').check();
       await page.getByLabel('Shared palette').check();
+      await page.getByLabel('Optimize').uncheck();
 
       await page.getByRole('button', { name: 'Merge', exact: true }).click();
       await page.getByRole('link', { name: /^Download/ }).waitFor();
@@ -186,7 +187,7 @@ describe('messages: in the page\'s words, every one at once, next to the row it 
         await page.getByRole('button', { name: 'Merge', exact: true }).click();
         await page.waitForFunction(() =>
           /^(Merged|The merge stopped)/.test(document.getElementById('status').textContent));
-        const native = zoetrix(['-q', '-l0', ...(allFrames ? ['-a'] : []), ...files], dir);
+        const native = zoetrix(asThePage(['-q', '-l0', ...(allFrames ? ['-a'] : []), ...files]), dir);
         assert.equal(native.status, fails ? 1 : 0);
         const shown = await shownMessages(page);
         assert.deepEqual(shown.map((m) => [m.row, m.text]), expected);
@@ -287,8 +288,8 @@ describe('frames picked from an animation, and what a file holds', () => {
         await page.getByRole('button', { name: 'Merge', exact: true }).click();
         await page.waitForFunction(() => /^Merged/.test(document.getElementById('status').textContent));
 
-        const native = zoetrix(['-q', '-l0', '-10', 'anim.gif#0-1', '-50', `anim.gif#${frames}`, 'frame01.gif',
-          '--bounce', `--speed=${speed}${exact ? ',exact' : ''}`, ...args], dir);
+        const native = zoetrix(asThePage(['-q', '-l0', '-10', 'anim.gif#0-1', '-50', `anim.gif#${frames}`,
+          'frame01.gif', '--bounce', `--speed=${speed}${exact ? ',exact' : ''}`, ...args]), dir);
         assert.equal(native.status, 0);
         assert.deepEqual((await downloadResult(page)).gif, native.gif, what);
         // The program's warnings, where the page names its Speed field.
@@ -330,7 +331,7 @@ describe('frames picked from an animation, and what a file holds', () => {
         await page.getByRole('button', { name: 'Merge', exact: true }).click();
         await page.waitForFunction(() => /^The merge stopped/.test(document.getElementById('status').textContent));
         // The program stops at the first, in its own words.
-        const native = zoetrix(['-q', ...args], dir);
+        const native = zoetrix(asThePage(['-q', ...args]), dir);
         assert.equal(native.status, 1);
         assert.equal(native.messages.length, 1);
         assert.match(native.messages[0], /#/);
@@ -424,7 +425,8 @@ test('files dropped on the page or pasted are added, in name order', async () =>
     assert.deepEqual(await rowNames(page), ['frame09.gif', 'frame10.gif', 'frame02.gif']);
     await page.getByRole('button', { name: 'Merge', exact: true }).click();
     const result = await downloadResult(page);
-    assert.deepEqual(result.gif, zoetrix(['-q', '-l0', 'frame09.gif', 'frame10.gif', 'frame02.gif'], framesDir).gif);
+    assert.deepEqual(result.gif,
+      zoetrix(asThePage(['-q', '-l0', 'frame09.gif', 'frame10.gif', 'frame02.gif']), framesDir).gif);
   } finally {
     await session.close();
   }
@@ -492,7 +494,7 @@ test('keyboard alone: add, reorder, set options, merge and download, the focus a
     await tabTo('the download', (f) => f.name.startsWith('Download'));
     const result = await downloadResult(page, () => page.keyboard.press('Enter'));
     assert.equal(result.name, 'keys.gif');
-    const native = zoetrix(['-q', ...withDelays(order, { 'frame02.gif': 30 }, 20)], framesDir);
+    const native = zoetrix(asThePage(['-q', ...withDelays(order, { 'frame02.gif': 30 }, 20)]), framesDir);
     assert.deepEqual(result.gif, native.gif);
     assert.deepEqual(stops.filter((stop) => !stop.ring), []);
   } finally {
@@ -566,7 +568,7 @@ test('300 large frames: progress shows and no long task blocks the page', async 
     assert.ok(progressTexts.some((text) => /^(Read|Merged) ([1-9]\d?|[12]\d\d) of 300 files$/.test(text)),
       `no progress between the first and the last file: ${progressTexts.join(' | ')}`);
 
-    const native = zoetrix(['-q', '-l0', '-4', ...names], dir);
+    const native = zoetrix(asThePage(['-q', '-l0', '-4', ...names]), dir);
     assert.deepEqual((await downloadResult(page)).gif, native.gif);
     assert.equal((await decodePreview(page)).frames, 300);
     assert.deepEqual(session.foreignRequests(), []);
