@@ -53,8 +53,7 @@ std::optional<std::uint64_t> optimized_size(const Plan& plan, Input& input, Read
 }
 
 // Reports the input of `step`, with -O what it saves (added to `total`
-// when it is the file's first naming).
-// True when it is damaged.
+// when it is the file's first naming). True when it is damaged.
 bool report_input(const Plan& plan, const Step& step, Writer& out, WarningSink& warnings,
                   std::span<std::uint8_t> read_buffer, Saving& total) {
   const bool json = plan.run.info == InfoFormat::Json;
