@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
+#include "fixtures/engine_gifs.h"
 #include "fixtures/fixture_gifs.h"
 #include "fixtures/gif_fixture.h"
 #include "fixtures/info_check.h"
@@ -410,7 +412,7 @@ TEST_F(Info, ExitStatusChecksAFolder) {
 TEST_F(Info, WhatGoesWithIt) {
   const std::string a = dir_.write("a.gif", fixture::kA);
   for (const char* option : {"-a", "-l0", "-10", "-d1", "-0,0,0", "--bounce", "--speed=2", "-b",
-                             "--screen=fit", "--share-palette"}) {
+                             "--screen=fit", "--share-palette", "-U", "--unoptimize", "-UO"}) {
     SCOPED_TRACE(option);
     const auto r = run({"--info", option, a});
     EXPECT_EQ(r.status, 1);
@@ -457,6 +459,170 @@ TEST_F(Info, EveryFileThatCanBeReadIsReported) {
                          line_of(Kind::CannotOpenInput, folder) + "\n");
   }
   EXPECT_EQ(run({"--info", a, b}).out, run({"--info", a}).out + "\n" + run({"--info", b}).out);
+}
+
+// --info -O against -b -O itself: what -b -O leaves of a copy of each file,
+// and the bytes -O makes of it (which -b -O writes to standard output when
+// it reads standard input, smaller or not).
+class InfoOptimized : public Info {
+ protected:
+  struct Measured {
+    std::size_t size = 0;
+    std::size_t after = 0;                 // the copy's size after -b -O
+    std::optional<std::size_t> optimized;  // none when -b -O fails
+    std::string err;                       // what -b -O says of the copy
+  };
+  Measured measure(const std::string& file) {
+    const Bytes gif = fixture::read_file(file);
+    const std::string copy = dir_.write("copy.gif", gif);
+    Measured m{gif.size(), 0, std::nullopt, run({"-q", "-b", "-O", copy}).err};
+    const Bytes after = fixture::read_file(copy);
+    m.after = after.size();
+    const auto piped = run({"-q", "-b", "-O", "-"}, {.stdin_from = file});
+    if (piped.status == 0) m.optimized = piped.out.size();
+    // Either smaller, and what -O makes, or left as it was.
+    EXPECT_TRUE(m.after < m.size ? m.optimized == m.after : after == gif) << file;
+    return m;
+  }
+  static std::string bytes(std::size_t n) { return std::to_string(n) + " bytes"; }
+  // The line --info -O gives.
+  static std::string line_of(const Measured& m) {
+    if (!m.optimized) return "  -O cannot rewrite it: -b -O leaves it as it was\n";
+    if (m.after == m.size) {
+      return "  -O makes it " + bytes(*m.optimized) + ", no smaller: -b -O leaves it as it was\n";
+    }
+    return "  -O makes it " + bytes(*m.optimized) + ": " + bytes(m.size - m.after) + " saved\n";
+  }
+  // The members --info=json -O gives.
+  static std::string members_of(const Measured& m) {
+    return "      \"optimized_size\": " +
+           (m.optimized ? std::to_string(*m.optimized) : std::string("null")) +
+           ",\n      \"bytes_saved\": " + std::to_string(m.size - m.after) + ",\n";
+  }
+  // `report` (of one file) with `line` before its problems.
+  static std::string with_line(const std::string& report, const std::string& line) {
+    const std::size_t problems = std::min(report.find("\n  damage: "), report.find("\n  note: "));
+    if (problems == std::string::npos) return report + line;
+    return report.substr(0, problems + 1) + line + report.substr(problems + 1);
+  }
+  // The JSON document `doc` with the i-th of `members` before the i-th
+  // file's problems.
+  static std::string with_members(std::string doc, const std::vector<std::string>& members) {
+    std::size_t at = 0;
+    for (const std::string& m : members) {
+      at = doc.find("      \"problems\": ", at);
+      if (at == std::string::npos) return doc + "\n(no place for " + m + ")";
+      doc.insert(at, m);
+      at += m.size() + 1;
+    }
+    return doc;
+  }
+  // Animations that -O makes smaller, and one it makes no smaller.
+  std::string smaller() {
+    const auto cases = zoetrix::check::engine_gifs::cases();
+    return dir_.write("smaller.gif", std::find_if(cases.begin(), cases.end(), [](const auto& c) {
+                                       return std::string(c.name) == "one pixel changes";
+                                     })->gif);
+  }
+  std::string no_smaller() {
+    const std::string file = dir_.write("optimized.gif", fixture::read_file(smaller()));
+    EXPECT_EQ(run({"-q", "-b", "-O", file}).status, 0);
+    return file;
+  }
+};
+
+// Each file's report tells, before its problems, the bytes -O makes of it
+// and what -b -O saves: none when it is no smaller or -b -O cannot rewrite
+// it (a damaged file that -b -O mends is reported as it mends it). The
+// rest of the report, the messages and the status are those of --info.
+TEST_F(InfoOptimized, EachFileSaysWhatBatchOptimizeSaves) {
+  enum class Outcome { Smaller, NoSmaller, CannotRewrite };
+  const Bytes gif = fixture::read_file(smaller());
+  const struct {
+    const char* name;
+    Bytes bytes;
+    Outcome outcome;
+  } cases[] = {
+      {"smaller", gif, Outcome::Smaller},
+      {"already optimised", fixture::read_file(no_smaller()), Outcome::NoSmaller},
+      {"cut short after its last end code", gif.substr(0, gif.size() - 2), Outcome::Smaller},
+      {"cut short in its data", gif.substr(0, gif.size() - 20), Outcome::CannotRewrite},
+      {"not a GIF", "GIF89a", Outcome::CannotRewrite},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir_.write("file.gif", c.bytes);
+    const Measured m = measure(file);
+    switch (c.outcome) {
+      case Outcome::Smaller:
+        EXPECT_LT(m.after, m.size);
+        break;
+      case Outcome::NoSmaller:
+        EXPECT_EQ(m.err, dir_.path() + "/copy.gif is left as it was: -O makes it no smaller\n");
+        break;
+      case Outcome::CannotRewrite:
+        EXPECT_FALSE(m.optimized);
+        break;
+    }
+    const auto plain = run({"--info", file});
+    const auto text = run({"--info", "-O", file});
+    EXPECT_EQ(text.status, plain.status);
+    EXPECT_EQ(text.err, plain.err);
+    EXPECT_EQ(text.out, with_line(plain.out, line_of(m)));
+
+    const auto plain_json = run({"--info=json", file});
+    const auto json = run({"--info=json", "-O", file});
+    EXPECT_EQ(json.status, plain_json.status);
+    EXPECT_EQ(json.out, with_members(plain_json.out, {members_of(m)}));
+    EXPECT_EQ(fixture::info::check_json_text(json.out), "");
+  }
+}
+
+// After several files, a total of what -b -O saves of them all (each file
+// counted once, one that cannot be opened left out); standard input is
+// read again to be optimised.
+TEST_F(InfoOptimized, ATotalAfterSeveralFiles) {
+  const std::string a = smaller();
+  const std::string b = no_smaller();
+  const std::string cut = dir_.write("cut.gif", fixture::read_file(a).substr(0, 100));
+  std::size_t size = 0, after = 0;
+  std::string texts;
+  std::vector<std::string> members;
+  for (const std::string& file : {a, b, cut}) {
+    const Measured m = measure(file);
+    size += m.size;
+    after += m.after;
+    members.push_back(members_of(m));
+    texts += (texts.empty() ? "" : "\n") + run({"--info", "-O", file}).out;
+  }
+  ASSERT_LT(after, size);
+  const auto text = run({"--info", "-O", a, b, cut});
+  EXPECT_EQ(text.status, 1);
+  EXPECT_EQ(text.err, run({"--info", cut}).err);
+  EXPECT_EQ(text.out, texts + "\ntotal: 3 files, " + bytes(size) + "; -b -O makes them " +
+                          bytes(after) + ": " + bytes(size - after) + " saved\n");
+
+  const auto json = run({"--info=json", "-O", a, b, cut});
+  std::string expected = with_members(run({"--info=json", a, b, cut}).out, members);
+  const std::string end = "\n  ]\n}\n";
+  ASSERT_TRUE(expected.ends_with(end));
+  expected.resize(expected.size() - end.size());
+  expected += "\n  ],\n  \"totals\": {\"files\": 3, \"size\": " + std::to_string(size) +
+              ", \"optimized_size\": " + std::to_string(after) +
+              ", \"bytes_saved\": " + std::to_string(size - after) + "}\n}\n";
+  EXPECT_EQ(json.out, expected);
+  EXPECT_EQ(fixture::info::check_json_text(json.out), "");
+
+  const std::string one = run({"--info", "-O", a}).out;
+  EXPECT_EQ(run({"--info", "-O", a, a}).out, one + "\n" + one);
+  const std::string gone = dir_.path() + "/gone.gif";
+  const auto with_gone = run({"--info", "-qO", gone, a, b});
+  EXPECT_EQ(with_gone.status, 1);
+  EXPECT_EQ(with_gone.out, run({"--info", "-O", a, b}).out);
+  EXPECT_EQ(with_gone.err, fixture::line_of(Kind::CannotOpenInput, gone) + "\n");
+  const auto piped = run({"--info", "-O", "-"}, {.stdin_from = a});
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_TRUE(piped.out.ends_with(line_of(measure(a)))) << piped.out;
 }
 
 // What --info holds does not grow with the frames it has written: a file of

@@ -22,13 +22,13 @@ ScreenSize fitting_screen(Reader& in) {
 
 // The input rewritten to `out` (with -U, its frames made whole). One that
 // is looked into first, or played back, is read once and held.
-void rewrite_input(const Plan& plan, Input& input, const FrameSettings& settings, Writer& out,
-                   WarningSink& warnings) {
+void rewrite_input(const Plan& plan, Input& input, const FrameSettings& settings, Reading reading,
+                   Writer& out, WarningSink& warnings) {
   std::vector<std::uint8_t> read_buffer(kInputBufferSize);
   MergeOptions options = plan.run.merge;
   const bool unoptimize = plan.run.unoptimize;
   if (!plan.run.bounce && !plan.run.fit_screen) {
-    MergeReading file(input, read_buffer, Reading::Last, unoptimize, true, warnings);
+    MergeReading file(input, read_buffer, reading, unoptimize, true, warnings);
     return rewrite_gif(file.reader(), out, settings, options, warnings);
   }
   const std::string name(input.shown());
@@ -48,18 +48,7 @@ void rewrite_input(const Plan& plan, Input& input, const FrameSettings& settings
     Reader in(gif, name);
     rewrite_gif(in, out, settings, options, warnings);
   }
-  input.release();
-}
-
-// The input rewritten to `out`, through the optimizer with -O.
-void rewrite_to(const Plan& plan, Input& input, const FrameSettings& settings, Writer& out,
-                WarningSink& warnings) {
-  if (!plan.run.optimize) return rewrite_input(plan, input, settings, out, warnings);
-  Optimizer optimizer(out);
-  Writer optimized(&optimizer, "the optimizer");
-  rewrite_input(plan, input, settings, optimized, warnings);
-  optimized.flush();
-  optimizer.finish();
+  if (reading == Reading::Last) input.release();
 }
 
 // Whether the options ask for more than -O: then the rewrite is kept even
@@ -77,7 +66,7 @@ bool changes_more_than_size(const Plan& plan, const FrameSettings& settings) {
 void rewrite(const Plan& plan, const Step& step, const FrameSettings& settings, Writer& out,
              WarningSink& warnings) {
   if (step.file == kStandardInput) {
-    rewrite_to(plan, *step.input, settings, out, warnings);
+    rewrite_to(plan, *step.input, settings, Reading::Last, out, warnings);
     out.flush();
     return;
   }
@@ -85,7 +74,7 @@ void rewrite(const Plan& plan, const Step& step, const FrameSettings& settings, 
   if (step.identity) input.push_back(*step.identity);
   OutputFile file(step.file, input, warnings, OutputFile::Use::Rewrite);
   Writer writer(file.fd(), true, std::size_t{1} << 17, step.file);
-  rewrite_to(plan, *step.input, settings, writer, warnings);
+  rewrite_to(plan, *step.input, settings, Reading::Last, writer, warnings);
   writer.flush();
   if (plan.run.optimize && writer.written() >= step.input->size() &&
       !changes_more_than_size(plan, settings)) {
@@ -96,6 +85,16 @@ void rewrite(const Plan& plan, const Step& step, const FrameSettings& settings, 
 }
 
 }  // namespace
+
+void rewrite_to(const Plan& plan, Input& input, const FrameSettings& settings, Reading reading,
+                Writer& out, WarningSink& warnings) {
+  if (!plan.run.optimize) return rewrite_input(plan, input, settings, reading, out, warnings);
+  Optimizer optimizer(out);
+  Writer optimized(&optimizer, "the optimizer");
+  rewrite_input(plan, input, settings, reading, optimized, warnings);
+  optimized.flush();
+  optimizer.finish();
+}
 
 int rewrite_files(Plan& plan, Writer& out, Writer& err, const OutputTarget& target,
                   WarningSink& warnings) {

@@ -4,7 +4,9 @@
 #include "base/message.h"
 #include "driver/plan.h"
 #include "driver/run.h"
+#include "io/input_file.h"
 #include "io/writer.h"
+#include "merge/frame_settings.h"
 
 namespace zoetrix {
 
@@ -15,5 +17,11 @@ namespace zoetrix {
 // the exit status: 1 when any failed.
 int rewrite_files(Plan& plan, Writer& out, Writer& err, const OutputTarget& target,
                   WarningSink& warnings);
+
+// Writes to `out` what -b makes of `input` with `settings` and the options
+// of `plan`, through the optimizer with -O; `reading` says whether the input
+// is read again after. What stops the rewrite ends it, as it ends -b's.
+void rewrite_to(const Plan& plan, Input& input, const FrameSettings& settings, Reading reading,
+                Writer& out, WarningSink& warnings);
 
 }  // namespace zoetrix

@@ -1,8 +1,13 @@
 #include "driver/info.h"
 
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "base/input_warnings.h"
+#include "base/stop.h"
+#include "driver/batch.h"
 #include "inspect/info_report.h"
 #include "inspect/inspect.h"
 #include "io/input_file.h"
@@ -27,14 +32,60 @@ void say_damage(const std::string& name, const std::vector<Message>& problems,
   damage.flush();
 }
 
-// Reads every input once and writes what it holds as it is read; an input
-// that cannot be opened is named and the others go on. True when one is
-// damaged or cannot be opened.
+// The bytes -b -O makes of `input`, counted and written nowhere; none when
+// the rewrite stops, as -b -O leaves such a file as it was. Its warnings
+// are left out: the report has said them.
+std::optional<std::uint64_t> optimized_size(const Plan& plan, Input& input, Reading reading) {
+  struct : ByteSink {
+    bool take(const std::uint8_t*, std::size_t) override { return true; }
+  } nowhere;
+  struct : WarningSink {
+    void warn(const Message&) override {}
+  } unsaid;
+  Writer counted(&nowhere, "the optimizer");
+  try {
+    rewrite_to(plan, input, FrameSettings{}, reading, counted, unsaid);
+    counted.flush();
+  } catch (const Stop&) {
+    return std::nullopt;
+  }
+  return counted.written();
+}
+
+// Reports the input of `step`, with -O what it saves (added to `total`
+// when it is the file's first naming). True when it is damaged.
+bool report_input(const Plan& plan, const Step& step, Writer& out, WarningSink& warnings,
+                  std::span<std::uint8_t> read_buffer, Saving& total) {
+  const bool json = plan.run.info == InfoFormat::Json;
+  const bool optimize = plan.run.optimize;
+  // A file named again is read once; with -O, it is read again to optimise.
+  const Reading last = step.input->shared() ? Reading::Again : Reading::Last;
+  InfoReport report(out, json ? InfoReport::Format::Json : InfoReport::Format::Text);
+  if (optimize) report.expect_optimized();
+  {
+    InputFile file(*step.input, read_buffer, optimize ? Reading::Again : last);
+    inspect(file.reader(), report);
+  }
+  out.flush();
+  say_damage(shown_name(step.file), report.problems(), warnings);
+  if (optimize) {
+    const Saving saving = report.optimized(optimized_size(plan, *step.input, last));
+    // A file named again counts once.
+    if (&plan.steps[step.source] == &step) total += saving;
+    out.flush();
+  }
+  return report.damaged();
+}
+
+// Reads every input once (with -O, twice) and writes what it holds as it is
+// read; an input that cannot be opened is named and the others go on. True
+// when one is damaged or cannot be opened.
 bool report(Plan& plan, Writer& out, WarningSink& warnings) {
   const bool json = plan.run.info == InfoFormat::Json;
   std::vector<std::uint8_t> read_buffer(kInputBufferSize);
   bool failed = false;
   bool first = true;
+  Saving total;
   if (json) out.write(kJsonStart);
   for (const Step* step : file_steps(plan)) {
     if (step->cannot_open) {
@@ -43,18 +94,15 @@ bool report(Plan& plan, Writer& out, WarningSink& warnings) {
       failed = true;
       continue;
     }
-    // A file named again is read once.
-    InputFile file(*step->input, read_buffer,
-                   step->input->shared() ? Reading::Again : Reading::Last);
     if (!first) out.write(json ? kJsonBetween : "\n");
-    InfoReport report(out, json ? InfoReport::Format::Json : InfoReport::Format::Text);
-    inspect(file.reader(), report);
-    out.flush();
-    say_damage(shown_name(step->file), report.problems(), warnings);
-    failed = failed || report.damaged();
+    failed = report_input(plan, *step, out, warnings, read_buffer, total) || failed;
     first = false;
   }
-  if (json) out.write(kJsonEnd);
+  if (plan.run.optimize && total.files > 1) {
+    out.write(json ? json_end_with_totals(total) : "\n" + saving_total_text(total));
+  } else if (json) {
+    out.write(kJsonEnd);
+  }
   out.flush();
   return failed;
 }

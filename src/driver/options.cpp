@@ -210,7 +210,7 @@ bool read_cluster(const std::vector<Arg>& args, std::size_t& i, WholeRunOptions&
     if (arg[k] == 'O') run.optimize = true;
     if (arg[k] == 'U') run.unoptimize = true;
   }
-  if (arg.find_first_of("aOU") < end) run.merge_args.push_back(arg);
+  if (arg.find_first_of("aU") < end) run.merge_args.push_back(arg);
   if (end == arg.size()) return true;
   const std::string attached = arg.substr(end + 1);
   set_output(arg, attached.empty() ? value_after(args, i) : attached, run);
@@ -231,6 +231,7 @@ bool read_merge_option(const std::vector<Arg>& args, std::size_t& i, WholeRunOpt
     run.bounce = true;
   } else if (arg == "--optimize") {
     run.optimize = true;
+    return true;  // --info takes it: it tells what -O saves
   } else if (arg == "--unoptimize") {
     run.unoptimize = true;
   } else if (arg.starts_with(kScreen)) {

@@ -42,7 +42,8 @@ struct WholeRunOptions {
   bool unoptimize = false;             // -U: each input's frames as the whole screens shown
   MergeOptions merge;                  // -a, --screen=WxH, --share-palette, --speed
   // The arguments as given, for refusing what cannot go together: -o's, the
-  // first -b, and each one that changes how frames are merged.
+  // first -b, and each one that changes how frames are merged (but -O,
+  // which --info takes to tell what it saves).
   std::string output_arg;
   std::string batch_arg;
   std::vector<std::string> merge_args;

@@ -56,7 +56,8 @@ struct Plan {
 Plan read_command_line(const std::vector<Arg>& args);
 
 // Ends the run when options are given that cannot go together: with -b an
-// output file or a frame selection; with --info anything that merges.
+// output file or a frame selection; with --info anything that merges but
+// -O (which it takes to tell what -O saves).
 void refuse_what_cannot_go_together(const Plan& plan);
 
 // Every file must be there to be read before the first byte of output:

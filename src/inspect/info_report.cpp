@@ -322,6 +322,28 @@ std::string loop_blocks_json(const std::vector<ExtensionInfo>& extensions) {
   return json_array(items);
 }
 
+// ------------------------------------------------------------------ -O
+
+// "1 byte", "9 bytes".
+std::string bytes_text(std::uint64_t n) {
+  return format("%llu byte%s", u(n), n == 1 ? "" : "s");
+}
+
+std::string optimized_text(std::optional<std::uint64_t> bytes, std::uint64_t saved) {
+  if (!bytes) return "  -O cannot rewrite it: -b -O leaves it as it was\n";
+  if (saved == 0) {
+    return format("  -O makes it %s, no smaller: -b -O leaves it as it was\n",
+                  bytes_text(*bytes).c_str());
+  }
+  return format("  -O makes it %s: %s saved\n", bytes_text(*bytes).c_str(),
+                bytes_text(saved).c_str());
+}
+
+std::string optimized_json(std::optional<std::uint64_t> bytes, std::uint64_t saved) {
+  return format("      \"optimized_size\": %s,\n      \"bytes_saved\": %llu,\n",
+                or_null(bytes, number).c_str(), u(saved));
+}
+
 }  // namespace
 
 void InfoReport::start(const std::string& name, const std::optional<Screen>& screen) {
@@ -371,10 +393,29 @@ bool InfoReport::damaged() const {
 }
 
 void InfoReport::end(const InputEnd& end) {
+  size_ = end.size;
   if (format_ == Format::Text) {
     end_text(end);
   } else {
     end_json(end);
+  }
+}
+
+Saving InfoReport::optimized(std::optional<std::uint64_t> bytes) {
+  const std::uint64_t saved = bytes && *bytes < size_ ? size_ - *bytes : 0;
+  out_.write(format_ == Format::Text ? optimized_text(bytes, saved) : optimized_json(bytes, saved));
+  out_.write(held_);
+  held_.clear();
+  return {1, size_, saved};
+}
+
+// `head` now, and `tail` too unless optimized() follows.
+void InfoReport::write_end(std::string head, std::string tail) {
+  out_.write(head);
+  if (optimized_follows_) {
+    held_ = std::move(tail);
+  } else {
+    out_.write(tail);
   }
 }
 
@@ -394,15 +435,16 @@ void InfoReport::end_text(const InputEnd& end) {
                      loop_text(last_loop_count_).c_str(), loop_blocks_, u(last_loop_at_));
     }
   }
+  std::string problems;
   for (const Message& m : problems_)
-    text += cat({is_damage(m.kind) ? "  damage: " : "  note: ", wording(m, audience_)});
-  out_.write(text);
+    problems += cat({is_damage(m.kind) ? "  damage: " : "  note: ", wording(m, audience_)});
+  write_end(std::move(text), std::move(problems));
 }
 
 void InfoReport::end_json(const InputEnd& end) {
   const std::optional<int> loop_count =
       loop_blocks_ > 0 ? std::optional<int>(last_loop_count_) : std::nullopt;
-  out_.write(
+  write_end(
       cat({frames_ == 0 ? "]" : "\n      ]",
            format(",\n      \"size\": %llu,\n      \"damaged\": %s,\n", u(end.size),
                   damaged() ? "true" : "false"),
@@ -411,8 +453,21 @@ void InfoReport::end_json(const InputEnd& end) {
            ",\n      \"comments\": ", extensions_json(extensions_, true),
            ",\n      \"extensions\": ", extensions_json(extensions_, false), ",\n",
            format("      \"trailer\": %s,\n      \"bytes_after_trailer\": %llu,\n",
-                  end.trailer ? "true" : "false", u(end.after_trailer)),
-           "      \"problems\": ", problems_json(problems_, audience_), "\n    }"}));
+                  end.trailer ? "true" : "false", u(end.after_trailer))}),
+      cat({"      \"problems\": ", problems_json(problems_, audience_), "\n    }"}));
+}
+
+std::string saving_total_text(const Saving& total) {
+  return format("total: %zu files, %s; -b -O makes them %s: %s saved\n", total.files,
+                bytes_text(total.size).c_str(), bytes_text(total.size - total.saved).c_str(),
+                bytes_text(total.saved).c_str());
+}
+
+std::string json_end_with_totals(const Saving& total) {
+  return format(
+      "\n  ],\n  \"totals\": {\"files\": %zu, \"size\": %llu, \"optimized_size\": %llu, "
+      "\"bytes_saved\": %llu}\n}\n",
+      total.files, u(total.size), u(total.size - total.saved), u(total.saved));
 }
 
 std::string info_text(const InputInfo& info, Audience audience) {

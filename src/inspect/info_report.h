@@ -3,6 +3,8 @@
 // the input is read.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +14,22 @@
 #include "io/writer.h"
 
 namespace zoetrix {
+
+// What -O saves of inputs, as --info -O tells it: how many, their bytes, and
+// the bytes -b -O saves of them (none of an input that -O makes no smaller,
+// or cannot rewrite: -b -O leaves it as it was).
+struct Saving {
+  std::size_t files = 0;
+  std::uint64_t size = 0;
+  std::uint64_t saved = 0;
+
+  Saving& operator+=(const Saving& other) {
+    files += other.files;
+    size += other.size;
+    saved += other.saved;
+    return *this;
+  }
+};
 
 // Writes the report of one input to `out` as the inspection finds it: each
 // frame as it is read, so that what it holds grows only with the input's
@@ -34,6 +52,14 @@ class InfoReport final : public InspectionSink {
   void problem(const Message& problem) override;
   void end(const InputEnd& end) override;
 
+  // With -O: the report waits at its end for optimized(), which tells what
+  // -O makes of the input before its problems.
+  void expect_optimized() { optimized_follows_ = true; }
+  // After end(), when expected: the bytes -O makes of the input, or none
+  // when it cannot rewrite it. Writes what -O saves and the rest of the
+  // report; returns what it saves.
+  Saving optimized(std::optional<std::uint64_t> bytes);
+
   // The problems found, in order.
   const std::vector<Message>& problems() const { return problems_; }
   bool damaged() const;
@@ -41,12 +67,16 @@ class InfoReport final : public InspectionSink {
  private:
   void end_text(const InputEnd& end);
   void end_json(const InputEnd& end);
+  void write_end(std::string head, std::string tail);
 
   Writer& out_;
   Format format_;
   Audience audience_;
   std::string name_;
   bool has_screen_ = false;
+  bool optimized_follows_ = false;
+  std::uint64_t size_ = 0;  // the input's, once read
+  std::string held_;        // the end of the report, when optimized() follows
   std::size_t frames_ = 0;
   // The looping blocks: how many, and the last one's offset and count.
   std::size_t loop_blocks_ = 0;
@@ -61,6 +91,11 @@ class InfoReport final : public InspectionSink {
 inline constexpr std::string_view kJsonStart = "{\n  \"files\": [\n";
 inline constexpr std::string_view kJsonBetween = ",\n";
 inline constexpr std::string_view kJsonEnd = "\n  ]\n}\n";
+
+// After the reports of several inputs, what -b -O saves of them all: a line
+// of text, and the JSON document's end with its "totals" member.
+std::string saving_total_text(const Saving& total);
+std::string json_end_with_totals(const Saving& total);
 
 // The text report of an input gathered whole, as --info writes it.
 std::string info_text(const InputInfo& info, Audience audience = Audience::CommandLine);
