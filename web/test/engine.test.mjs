@@ -90,7 +90,9 @@ async function shownFrames(gif) {
   const name = `${served++}.gif`;
   writeFileSync(join(dir, name), gif);
   const frames = await page.evaluate(decodeInPage, name);
-  return frames.map((frame) => ({ width: frame.width, height: frame.height, duration: frame.duration, rgba: rgba(frame) }));
+  return frames.map((frame) => ({
+    width: frame.width, height: frame.height, duration: frame.duration, rgba: rgba(frame),
+  }));
 }
 
 /** The animation the program makes of `args`, as Chromium shows it. */
@@ -123,7 +125,9 @@ function timeline(frames) {
 
 /** Where two screens first differ, as text; null if they do not. */
 function pixelDifference(a, b) {
-  if (a.width !== b.width || a.height !== b.height) return `${a.width} × ${a.height} against ${b.width} × ${b.height}`;
+  if (a.width !== b.width || a.height !== b.height) {
+    return `${a.width} × ${a.height} against ${b.width} × ${b.height}`;
+  }
   for (let at = 0; at < a.rgba.length; at += 4) {
     if (a.rgba.compare(b.rgba, at, at + 4, at, at + 4) !== 0) {
       const pixel = at / 4;
@@ -217,7 +221,9 @@ describe('-O and -U show in Chromium what the plain merge shows', () => {
       // Repeats whose delays add up (8 + 8), and whose do not: 1 + 1 shows
       // as 20 hundredths, and 40000 + 40000 does not fit.
       what: 'repeated stills, each with a table of its own',
-      args: ['-8', still(1), still(1), still(2), '-1', still(3), still(3), '-40000', still(4), still(4), '-8', still(1)],
+      args: [
+        '-8', still(1), still(1), still(2), '-1', still(3), still(3), '-40000', still(4), still(4), '-8', still(1),
+      ],
       folds: true,
     },
   ];
