@@ -20,11 +20,12 @@ function need(path, what) {
   if (!existsSync(path)) throw new Error(`${what} is missing (${path}); scripts/test-web.sh installs and builds what the page's tests need`);
 }
 
-/** Chromium, headless, with a fresh profile and nothing of its own on the network. */
-export async function launch() {
+/** Chromium, headless, with a fresh profile and nothing of its own on the
+ * network; `{ page: false }` for tests that need no built page. */
+export async function launch({ page = true } = {}) {
   need(chromiumPath, 'Chromium');
   need(join(here, 'node_modules/playwright-core'), 'playwright-core (npm ci in web/test)');
-  need(pagePath, 'The built page');
+  if (page) need(pagePath, 'The built page');
   need(program, 'The native program (cmake --workflow --preset release)');
   const { chromium } = await import('playwright-core');
   return chromium.launch({
