@@ -99,7 +99,8 @@ bool report(Plan& plan, Writer& out, WarningSink& warnings) {
     first = false;
   }
   if (plan.run.optimize && total.files > 1) {
-    out.write(json ? json_end_with_totals(total) : "\n" + saving_total_text(total));
+    if (!json) out.write("\n");
+    out.write(json ? json_end_with_totals(total) : saving_total_text(total));
   } else if (json) {
     out.write(kJsonEnd);
   }
