@@ -382,7 +382,7 @@ Bytes short_and_long_frames() {
   g.height = 6;
   g.global_table = gifs::colours(64, 5);
   for (const auto& [drawn, end_code] :
-       {std::pair{40, true}, {40, false}, {48, false}, {56, true}}) {
+       {std::pair<std::size_t, bool>{40, true}, {40, false}, {48, false}, {56, true}}) {
     fixture::ImageSpec im;
     im.width = g.width;
     im.height = g.height;
