@@ -579,7 +579,7 @@ if [[ -z ${ZOETRIX_BENCH_QUICK:-} && -f $ROOT/build/wasm/npm/zoetrix.mjs && -d $
     echo "bench/wasm_bench.mjs on the photo frames, then bench/wasm_inspect_bench.mjs:"
     echo
     echo '```'
-    node "$BENCH/wasm_bench.mjs" "$CORPUS_ROOT/photo" 10
+    node --expose-gc "$BENCH/wasm_bench.mjs" "$CORPUS_ROOT/photo" 10
     echo
     node "$BENCH/wasm_inspect_bench.mjs" 1000000
     echo '```'

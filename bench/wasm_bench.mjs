@@ -2,7 +2,7 @@
 // SIMD128 build and the portable one, beside the native program on the same
 // frames, and the size of what a page or a worker loads.
 //
-// Usage: node bench/wasm_bench.mjs [CORPUS_DIR] [RUNS]
+// Usage: node --expose-gc bench/wasm_bench.mjs [CORPUS_DIR] [RUNS]
 //   CORPUS_DIR  GIF files to merge, in name order (default: the photo frames
 //               that bench/run.sh makes, bench/work/corpus-full/photo)
 //   RUNS        timed merges per build (default 15)
@@ -12,11 +12,13 @@
 // Throughput is MB (10^6 bytes) of input GIF files per second, from the
 // median and the best run: for the module the whole JavaScript call (inputs
 // copied into its memory, the merge, the animation copied out into a new
-// array), then its parts: the merge call alone, and each copy alone; for
+// array), then its parts: the merge call alone, and each copy alone, the
+// copy out split into the fresh memory it takes and the copying; for
 // the native program a whole run with output to /dev/null, reading its
-// files from the page cache.
+// files from the page cache. With --expose-gc, garbage is collected before
+// each run, outside its time, so that no run pays for another's arrays.
 
-import { execFileSync, spawnSync } from 'node:child_process';
+import { execFileSync, fork } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -28,6 +30,16 @@ const runs = Number(process.argv[3] ?? 15);
 const jsDir = join(root, 'build/wasm/npm');
 const wasmDir = join(root, 'build/wasm');
 const native = join(root, 'build/release/zoetrix');
+
+// The native program runs from a process of its own (see spawn_timer.mjs),
+// started before this one holds much memory.
+const timer = existsSync(native) ? fork(join(root, 'bench/spawn_timer.mjs')) : null;
+const timeNative = (args) =>
+  new Promise((resolve, reject) => {
+    timer.once('message', ({ ms, status, stderr }) =>
+      status === 0 ? resolve(ms) : reject(new Error(`${native} failed: ${stderr}`)));
+    timer.send({ program: native, args });
+  });
 
 const names = readdirSync(corpus)
   .filter((name) => name.endsWith('.gif'))
@@ -47,13 +59,7 @@ let reference = null;
 if (existsSync(native)) {
   const args = ['-q', '-l0', '-10', ...paths];
   reference = execFileSync(native, args, { maxBuffer: 4 * inputBytes + (1 << 20) });
-  contenders.push({
-    name: 'native program',
-    run() {
-      const result = spawnSync(native, [...args, '-o', '/dev/null']);
-      if (result.status !== 0) throw new Error(`${native} failed: ${result.stderr}`);
-    },
-  });
+  contenders.push({ name: 'native program', timesItself: true, run: () => timeNative([...args, '-o', '/dev/null']) });
 }
 for (const simd of [true, false]) {
   const zoetrix = await load({ simd });
@@ -99,28 +105,38 @@ for (const build of ['simd', 'portable']) {
   contenders.push({ name, part: true, run: await mergeCallAlone(`zoetrix-${build}.wasm`) });
 }
 
-// What the JavaScript side of a merge costs by itself: the inputs copied
-// into one buffer used again and again (as into the module's memory, which
-// the earlier rounds have grown), and the animation's size copied into a
-// new array (as out of the module), whose memory the system hands out
-// fresh each time.
-const staging = new Uint8Array(inputBytes);
+// What the JavaScript side of a merge costs by itself: each input copied
+// into one region used again and again (as into the module's memory, where
+// the package frees each copy once it is merged and the next takes its
+// place), and the animation's size copied into a new array (as out of the
+// module), whose memory the system hands out fresh each time; and how much
+// of that copy is the fresh memory alone: a new array as large, filled.
+const largest = Math.max(...gifs.map((gif) => gif.length));
+const region = new Uint8Array(largest);
 const outputBytes = reference ? reference.length : inputBytes;
 contenders.push({
   name: 'of which: the inputs copied in',
   part: true,
   run() {
-    let at = 0;
-    for (const gif of gifs) {
-      staging.set(gif, at);
-      at += gif.length;
-    }
+    for (const gif of gifs) region.set(gif);
   },
 });
+// The animation as the module's memory holds it: written before, so warm.
+const animation = new Uint8Array(outputBytes).fill(1);
 contenders.push({
   name: 'of which: the animation copied out into a new array',
   part: true,
-  run: () => staging.slice(0, outputBytes),
+  run: () => animation.slice(),
+});
+contenders.push({
+  name: 'of which, in turn: a new array as large, filled',
+  part: true,
+  run: () => new Uint8Array(outputBytes).fill(1),
+});
+contenders.push({
+  name: 'of which, in turn: as much memory filled again',
+  part: true,
+  run: () => animation.fill(2),
 });
 
 // Rounds of one run each, so that a busy spell on the machine slows all of
@@ -128,11 +144,14 @@ contenders.push({
 for (const c of contenders) c.times = [];
 for (let round = 0; round < runs + 3; ++round) {
   for (const c of contenders) {
+    globalThis.gc?.();
     const start = performance.now();
-    await c.run();
-    if (round >= 3) c.times.push(performance.now() - start);
+    const ms = await c.run();
+    if (round >= 3) c.times.push(c.timesItself ? ms : performance.now() - start);
   }
 }
+
+timer?.disconnect();
 
 const load1 = (await import('node:os')).loadavg()[0].toFixed(2);
 console.log(`${names.length} files, ${(inputBytes / 1e6).toFixed(1)} MB, from ${corpus}`);
@@ -150,6 +169,12 @@ for (const c of contenders) {
   );
 }
 if (reference) console.log('\nBoth builds made the very bytes the native program made.');
+// The package's goal: the whole call costs little more than its merge.
+for (const build of ['SIMD128', 'portable']) {
+  const whole = median(contenders.find((c) => c.name === `WebAssembly, ${build}`).times);
+  const alone = median(contenders.find((c) => c.name === `of which: the merge call alone, ${build}`).times);
+  console.log(`WebAssembly, ${build}: merge() takes ${(whole / alone).toFixed(2)} times its merge call alone (medians)`);
+}
 for (const c of contenders.filter((c) => c.memory)) {
   console.log(`${c.name}: the instance holds ${(c.memory() / 2 ** 20).toFixed(0)} MiB of memory after its merges`);
 }

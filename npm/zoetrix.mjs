@@ -333,13 +333,12 @@ class Engine {
   merge(inputs, run) {
     const copies = new Map();
     const last = new Map(run.held ? [] : inputs.map((input, index) => [input.data, index]));
-    const distinct = new Map(inputs.map((input) => [input.data, input.bytes.length]));
-    const copied = [...distinct.values()].reduce((sum, bytes) => sum + bytes, 0);
     // The animation is about as large as the inputs it is made of (twice
-    // when it bounces). The memory grows once, for it and the copies.
+    // when it bounces). The memory grows once, for it and the copies held
+    // at the same time.
     const made = inputs.reduce((sum, input) => sum + input.bytes.length + 1024, 1024);
     const output = Math.min(made * (run.settings.some(([s, v]) => s === BOUNCE && v) ? 2 : 1), 2 ** 31);
-    this.reserve(output + copied + 65536);
+    this.reserve(output + mostHeldAtOnce(inputs, last) + 65536);
     const merge = this.open(run, output);
     try {
       let kind = 0;
@@ -403,6 +402,26 @@ class Engine {
       this.wasm.free(shownName);
     }
   }
+}
+
+// The most bytes of copied inputs the module holds at once: each data
+// object's copy from the first input that names it to the last (`last`; to
+// the merge's end for those it has no entry for). A merge that reads each
+// input as it is added holds about the largest alone, so its memory need
+// not grow for all of them.
+function mostHeldAtOnce(inputs, last) {
+  const seen = new Set();
+  let held = 0;
+  let most = 0;
+  inputs.forEach((input, index) => {
+    if (!seen.has(input.data)) {
+      seen.add(input.data);
+      held += input.bytes.length;
+      most = Math.max(most, held);
+    }
+    if (last.get(input.data) === index) held -= input.bytes.length;
+  });
+  return most;
 }
 
 const none = (value) => (value < 0 ? null : value);

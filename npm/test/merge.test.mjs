@@ -318,6 +318,23 @@ test('memory is given back after a large merge', async () => {
   assert.deepEqual((await none.merge([data, data])).gif, small);
 });
 
+// A merge that reads each input as it is added holds one input's copy at a
+// time, so its memory grows for the animation alone; one that holds every
+// input until it ends (screen "fit") grows for their copies too, about as
+// much again (28 MB here, beyond the 16 MiB an instance starts with).
+test('memory grows for the copies a merge holds at once', async () => {
+  const animation12 = zoetrix(['-a', ...frames]).gif;
+  const inputs = Array.from({ length: 2000 }, () => animation12.slice());
+  const held = async (options) => {
+    const zoetrix = await load({ keepMemory: Infinity });
+    await zoetrix.merge(inputs, options);
+    return zoetrix.memoryBytes();
+  };
+  const readOneByOne = await held({});
+  const all = await held({ screen: 'fit' });
+  assert.ok(readOneByOne < all * 0.75, `${readOneByOne} bytes of memory, against ${all} holding them all`);
+});
+
 test('the size wasm/README.md gives is the one the build measured', () => {
   const measured = JSON.parse(readFileSync(process.env.ZOETRIX_PACKAGE_SIZE, 'utf8')).simd.gzip;
   const readme = readFileSync(join(source, 'wasm/README.md'), 'utf8');
