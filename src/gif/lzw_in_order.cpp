@@ -16,9 +16,10 @@
 // adds the length of the entry it names to the pixels drawn. The lengths are
 // loaded from and stored to the table one code at a time, also for a group
 // taken eight at a time: on the AMD EPYC (Zen 3) this was measured on, a
-// gather of eight lengths cost more than eight loads, and a code that names
-// an entry of its own group (a run of one colour) needs that entry's length
-// first.
+// gather of eight lengths (with the groups whose codes name entries of their
+// own group, one in seven of a photo's, worked out apart) cost more than
+// eight loads. The lengths are 32 bits each: loads and stores of 16 bits
+// made a run of one colour 2.5 times as slow.
 //
 // Sub-blocks: the codes run on across the length byte that starts each
 // sub-block. A code or group that spans one is read from the bytes on both
@@ -109,7 +110,7 @@ void follow_one_at_a_time(InOrderRun& run, std::uint32_t limit, const Trace& tra
   const std::uint8_t* const data = run.data;
   std::uint8_t* const state = run.state;
   std::int32_t* const prefix = run.prefix;
-  std::uint16_t* const length = run.length;
+  std::uint32_t* const length = run.length;
   const std::uint32_t clear_code = run.clear_code;
   const std::size_t buffer_end = run.buffer_end;
   std::size_t block_end = run.block_end;
@@ -125,7 +126,7 @@ void follow_one_at_a_time(InOrderRun& run, std::uint32_t limit, const Trace& tra
     if (code > next || code - clear_code < 2) return false;
     trace(code, width);
     state[next] = kDefinedSafe;
-    length[next] = static_cast<std::uint16_t>(prev_length + 1);
+    length[next] = prev_length + 1;
     prefix[next++] = prev;
     prev = static_cast<std::int32_t>(code);
     prev_length = length[code];  // the entry just defined, when the code names it
@@ -170,9 +171,9 @@ struct GroupLengths {
   // Entry `next` + i is one longer than code i - 1 (the code before the
   // group for the first); then code i adds the length of the entry it
   // names, which may be one the group has just defined.
-  void define(const std::uint32_t (&codes)[8], std::uint16_t* length, std::uint32_t next) {
+  void define(const std::uint32_t (&codes)[8], std::uint32_t* length, std::uint32_t next) {
     for (std::uint32_t i = 0; i < 8; ++i) {
-      length[next + i] = static_cast<std::uint16_t>(last + 1);
+      length[next + i] = last + 1;
       last = length[codes[i]];
       pixels += last;
     }
@@ -255,7 +256,7 @@ class EightCodes {
   // variable shift and a mask bring the code to the bottom.
   template <class Trace>
   ZOETRIX_VECTOR_CODE bool accept(Bytes bytes, std::uint8_t* state, std::int32_t* prefix,
-                                  std::uint16_t* length, std::uint32_t next, const Trace& trace) {
+                                  std::uint32_t* length, std::uint32_t next, const Trace& trace) {
     const __m256i lanes = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(bytes), shuffle_);
     const __m256i codes = _mm256_and_si256(_mm256_srlv_epi32(lanes, shift_), mask_);
     const __m256i bad =
@@ -344,7 +345,7 @@ class EightCodes {
   // Accepts the group whose 16 bytes are `bytes`, defining entries `next` to
   // `next` + 7; false, with nothing written, when a code is not in order.
   template <class Trace>
-  bool accept(Bytes bytes, std::uint8_t* state, std::int32_t* prefix, std::uint16_t* length,
+  bool accept(Bytes bytes, std::uint8_t* state, std::int32_t* prefix, std::uint32_t* length,
               std::uint32_t next, const Trace& trace) {
     const v128_t low = unpack(bytes, shuffle_low_, scale_low_);
     const v128_t high = unpack(bytes, shuffle_high_, scale_high_);
@@ -413,7 +414,7 @@ ZOETRIX_VECTOR_CODE void follow_eight_at_a_time(InOrderRun& run, const Trace& tr
   const std::uint8_t* const data = run.data;
   std::uint8_t* const state = run.state;
   std::int32_t* const prefix = run.prefix;
-  std::uint16_t* const length = run.length;
+  std::uint32_t* const length = run.length;
   const std::size_t buffer_end = run.buffer_end;
   const std::uint32_t last_next = run.stable_below - 8;
   std::size_t block_end = run.block_end;

@@ -34,7 +34,7 @@ struct InOrderRun {
   std::size_t buffer_end;  // just past the last byte buffered
   std::uint8_t* state;     // the tracker's table
   std::int32_t* prefix;
-  std::uint16_t* length;
+  std::uint32_t* length;
   std::uint32_t next;  // the entry the next code defines
   std::int32_t prev;   // the code before it, which that entry extends
   std::uint32_t width;

@@ -160,7 +160,7 @@ class CodeFollower {
   void define(std::uint32_t entry, std::int32_t prefix, std::uint8_t safe) {
     state_[entry] = kDefined | safe;
     prefix_[entry] = prefix;
-    length_[entry] = static_cast<std::uint16_t>(length_[static_cast<std::uint32_t>(prefix)] + 1);
+    length_[entry] = length_[static_cast<std::uint32_t>(prefix)] + 1;
     if (entry == width_.widen_at) width_.widen();
   }
 
@@ -174,7 +174,7 @@ class CodeFollower {
 
   std::uint8_t* const state_;
   std::int32_t* const prefix_;
-  std::uint16_t* const length_;
+  std::uint32_t* const length_;
   const bool eight_at_a_time_;  // unpacks codes in order eight at a time
   const std::uint32_t roots_;
   const std::uint32_t clear_code_;
@@ -449,7 +449,7 @@ void CodeFollower::reset_table() {
   std::memset(state_, 0, kTableSize);
   std::memset(state_, kDefined | kSafe, roots_);
   std::fill(prefix_, prefix_ + roots_, -1);
-  std::fill(length_, length_ + roots_, std::uint16_t{1});
+  std::fill(length_, length_ + roots_, std::uint32_t{1});
   width_.start(roots_);
   next_ = clear_code_ + 2;
 }

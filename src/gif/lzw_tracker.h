@@ -40,9 +40,7 @@ class LzwTracker {
   // The table as it stands (see Table), for tests that compare trackers.
   std::span<const std::uint8_t> states() const { return table_->state; }
   std::span<const std::int32_t> prefixes() const { return table_->prefix; }
-  std::span<const std::uint16_t> lengths() const {
-    return std::span<const std::uint16_t>(table_->length).first(kTableSize);
-  }
+  std::span<const std::uint32_t> lengths() const { return table_->length; }
 
   // How following one image's codes ended, and what was wrong with them.
   struct Ending {
@@ -102,9 +100,9 @@ class LzwTracker {
   struct Table {
     std::array<std::uint8_t, kTableSize> state{};
     std::array<std::int32_t, kTableSize> prefix{};  // the code each extends, -1 for a root
-    // The pixels each entry stands for; one more than the table, since the
-    // eight at a time path loads two entries at once.
-    std::array<std::uint16_t, kTableSize + 1> length{};
+    // The pixels each entry stands for, 32 bits each: the eight at a time
+    // path gathers eight of them at once and stores eight in one go.
+    std::array<std::uint32_t, kTableSize> length{};
   };
   // On the heap, away from the stack: where the table lies relative to the
   // stack changes the speed of the hot loop by a third on some machines.
