@@ -248,6 +248,7 @@ std::optional<MadeFrame> make_frame(const FrameGoal& goal, const FrameNeeds& nee
 
   int highest = 0;
   std::optional<FrameChoice> choice;
+  bool built = false;  // scratch.indices hold the choice's
   if (fixed != nullptr) {
     choice = *fixed;
   } else if (needs.rect.area() > kTryEveryWay) {
@@ -257,6 +258,7 @@ std::optional<MadeFrame> make_frame(const FrameGoal& goal, const FrameNeeds& nee
       const TablePlan& plan = use_global ? global : local;
       if (build_indices(goal, needs.rect, plan, 2, scratch.indices, highest)) {
         choice = FrameChoice{use_global, 2};
+        built = true;
         break;
       }
     }
@@ -279,20 +281,46 @@ std::optional<MadeFrame> make_frame(const FrameGoal& goal, const FrameNeeds& nee
   }
   if (!choice) return std::nullopt;
   const TablePlan& plan = choice->global_table ? global : local;
-  if (!build_indices(goal, needs.rect, plan, choice->unchanged, scratch.indices, highest)) {
+  if (!built &&
+      !build_indices(goal, needs.rect, plan, choice->unchanged, scratch.indices, highest)) {
     return std::nullopt;
   }
   MadeFrame made;
   made.rect = needs.rect;
   made.choice = *choice;
   made.image = image_head(needs.rect, plan);
+  const std::size_t head = made.image.size();
   encode_image_data(scratch.indices, code_size_for(highest), goal.effort, made.image);
+  LastEncoding& last = scratch.last;
+  last.indices.assign(scratch.indices.begin(), scratch.indices.end());
+  last.code_size = code_size_for(highest);
+  last.effort = goal.effort;
+  last.data_size = made.image.size() - head;
   const bool uses_transparent =
       plan.transparent &&
       std::find(scratch.indices.begin(), scratch.indices.end(),
                 static_cast<std::uint8_t>(*plan.transparent)) != scratch.indices.end();
   if (uses_transparent) made.transparent = static_cast<std::uint8_t>(*plan.transparent);
   return made;
+}
+
+std::optional<std::size_t> known_data_size(const FrameScratch& scratch,
+                                           std::span<const std::uint8_t> indices, int code_size,
+                                           LzwEffort effort) {
+  const LastEncoding& last = scratch.last;
+  if (last.code_size != code_size || last.effort != effort || last.indices.size() != indices.size())
+    return std::nullopt;
+  std::array<std::int16_t, 256> to, from;
+  to.fill(-1);
+  from.fill(-1);
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    const std::uint8_t a = indices[i], b = last.indices[i];
+    if (to[a] == b) continue;
+    if (to[a] >= 0 || from[b] >= 0) return std::nullopt;
+    to[a] = b;
+    from[b] = a;
+  }
+  return last.data_size;
 }
 
 }  // namespace zoetrix

@@ -231,17 +231,9 @@ std::optional<Recomposer::Option> Recomposer::best_option(const SourceFrame& fra
                                                           std::optional<Pixel> undecoded) {
   const std::vector<Disposing> all = disposings(changed);
   if (options_.goal == Recomposition::Unoptimize) return whole_screen_option(frame, pixels, all);
-  const bool held_has_control = held_ && (held_->delay != 0 || held_->transparent);
   std::optional<Option> best;
   const auto consider = [&](Option option) {
-    const bool has_control = option.frame.delay != 0 || option.frame.transparent;
-    const Disposing& d = option.disposing;
-    const auto size = [](const std::string& image) {
-      return static_cast<std::int64_t>(image.size());
-    };
-    option.cost = size(option.frame.image) + (has_control ? kControlBlockBytes : 0) +
-                  (d.disposal != Disposal::Keep && !held_has_control ? kControlBlockBytes : 0);
-    if (d.held_again) option.cost += size(d.held_again->image) - size(held_->image);
+    option.cost = cost_of(option.disposing, option.frame, option.frame.image.size());
     if (!best || option.cost < best->cost) best = std::move(option);
   };
   // Each way the image can be drawn, measured; the one that should cost
@@ -290,12 +282,53 @@ std::optional<Recomposer::Option> Recomposer::best_option(const SourceFrame& fra
   }
   const bool whole = pixels.decoded == pixels.rect.area() && pixels.decoded > 0;
   if (whole && !source_fits_after.empty() && options_.effort != LzwEffort::Greedy &&
-      2 * best->cost > static_cast<std::int64_t>(source.image.size())) {
+      2 * best->cost > static_cast<std::int64_t>(source.image.size()) &&
+      again_may_win(frame, source, pixels, source_fits_after, best->cost)) {
     const OutputFrame again = encoded_again(frame, source, pixels);
     for (const Disposing* disposing : source_fits_after)
       consider({*disposing, again, std::nullopt, 0});
   }
   return best;
+}
+
+// What `frame` costs in bytes after `disposing`, its image `image_bytes`
+// long.
+std::int64_t Recomposer::cost_of(const Disposing& disposing, const OutputFrame& frame,
+                                 std::size_t image_bytes) const {
+  const bool held_has_control = held_ && (held_->delay != 0 || held_->transparent);
+  const bool has_control = frame.delay != 0 || frame.transparent;
+  std::int64_t cost =
+      static_cast<std::int64_t>(image_bytes) + (has_control ? kControlBlockBytes : 0) +
+      (disposing.disposal != Disposal::Keep && !held_has_control ? kControlBlockBytes : 0);
+  if (disposing.held_again) {
+    cost += static_cast<std::int64_t>(disposing.held_again->image.size()) -
+            static_cast<std::int64_t>(held_->image.size());
+  }
+  return cost;
+}
+
+// The code size for the source's indices encoded again: a whole decoded
+// image had one of 2 to 8, and its indices may allow a smaller one.
+int Recomposer::code_size_again(const SourceFrame& frame, const FramePixels& pixels) {
+  const std::uint8_t highest = *std::max_element(pixels.indices.begin(), pixels.indices.end());
+  return std::min<int>(frame.data[0], std::max(2, static_cast<int>(std::bit_width(highest))));
+}
+
+// Whether the source's indices encoded again might cost less than `best`
+// after one of `fits_after`: not when the length of their data is known
+// without encoding them and no disposal makes it cheaper.
+bool Recomposer::again_may_win(const SourceFrame& frame, const OutputFrame& source,
+                               const FramePixels& pixels,
+                               const std::vector<const Disposing*>& fits_after,
+                               std::int64_t best) const {
+  const std::optional<std::size_t> data_size =
+      known_data_size(scratch_, pixels.indices, code_size_again(frame, pixels), options_.effort);
+  if (!data_size) return true;
+  const std::size_t bytes = source.image.size() - frame.data.size() + *data_size;
+  if (bytes >= source.image.size()) return false;  // the source's image is kept
+  return std::any_of(fits_after.begin(), fits_after.end(), [&](const Disposing* disposing) {
+    return cost_of(*disposing, source, bytes) < best;
+  });
 }
 
 // The source's image with its decoded indices encoded again, with the
@@ -305,12 +338,7 @@ Recomposer::OutputFrame Recomposer::encoded_again(const SourceFrame& frame,
                                                   const FramePixels& pixels) const {
   OutputFrame again = source;
   again.image.resize(source.image.size() - frame.data.size());
-  // A whole decoded image had a code size of 2 to 8; its indices may allow
-  // a smaller one.
-  const std::uint8_t highest = *std::max_element(pixels.indices.begin(), pixels.indices.end());
-  const int code_size =
-      std::min<int>(frame.data[0], std::max(2, static_cast<int>(std::bit_width(highest))));
-  encode_image_data(pixels.indices, code_size, options_.effort, again.image);
+  encode_image_data(pixels.indices, code_size_again(frame, pixels), options_.effort, again.image);
   if (again.image.size() >= source.image.size()) return source;
   return again;
 }

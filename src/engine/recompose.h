@@ -97,6 +97,11 @@ class Recomposer {
   void prepare_base(const Disposing& disposing, Rect region);
   bool source_fits(const FramePixels& pixels, Rect region, std::optional<Pixel> undecoded);
   OutputFrame source_image(const SourceFrame& frame, const FramePixels& pixels) const;
+  std::int64_t cost_of(const Disposing& disposing, const OutputFrame& frame,
+                       std::size_t image_bytes) const;
+  static int code_size_again(const SourceFrame& frame, const FramePixels& pixels);
+  bool again_may_win(const SourceFrame& frame, const OutputFrame& source, const FramePixels& pixels,
+                     const std::vector<const Disposing*>& fits_after, std::int64_t best) const;
   OutputFrame encoded_again(const SourceFrame& frame, const OutputFrame& source,
                             const FramePixels& pixels) const;
   std::optional<Option> whole_screen_option(const SourceFrame& frame, const FramePixels& pixels,
