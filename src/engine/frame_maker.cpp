@@ -49,6 +49,11 @@ class ColourMap {
   mutable int last_value_ = -1;
 };
 
+// Whether the target's pixel `t` must be drawn over the base's `b`.
+bool to_draw(Pixel t, Pixel b, bool whole_screen) {
+  return is_colour(t) && (whole_screen || t != b);
+}
+
 bool changed_at(const FrameGoal& goal, Pixel t, Pixel b) {
   return goal.whole_screen ? is_colour(t) : t != b;
 }
@@ -203,27 +208,34 @@ constexpr std::size_t kTryEveryWay = std::size_t{1} << 12;
 FrameNeeds measure_frame(const FrameGoal& goal) {
   FrameNeeds needs;
   int left = goal.area.right(), right = goal.area.left, top = goal.area.bottom(), bottom = -1;
+  const int from = goal.area.left, to = goal.area.right();
+  const bool whole = goal.whole_screen;
   for (int y = goal.area.top; y < goal.area.bottom(); ++y) {
     const Pixel* t = goal.target->row(y);
     const Pixel* b = goal.base->row(y);
-    int row_left = goal.area.right(), row_right = -1;
-    for (int x = goal.area.left; x < goal.area.right(); ++x) {
+    // Counted without a branch, so that the compiler takes several pixels
+    // at a time: most rows of a changed area are counted whole.
+    std::size_t changed = 0;
+    unsigned undrawable = 0;
+    for (int x = from; x < to; ++x) {
       const Pixel p = t[x];
-      if (p == b[x] && !goal.whole_screen) continue;
-      if (!is_colour(p)) {
-        if (p != b[x]) needs.drawable = false;
-        continue;
-      }
-      ++needs.changed;
-      row_left = std::min(row_left, x);
-      row_right = x;
+      const unsigned differs = p != b[x];
+      const unsigned colour = is_colour(p);
+      changed += (differs | whole) & colour;
+      undrawable |= differs & (colour ^ 1U);
     }
-    if (row_right >= 0) {
-      left = std::min(left, row_left);
-      right = std::max(right, row_right + 1);
-      top = std::min(top, y);
-      bottom = y + 1;
-    }
+    if (undrawable != 0) needs.drawable = false;
+    if (changed == 0) continue;
+    needs.changed += changed;
+    int row_left = from, row_right = to - 1;
+    while (!to_draw(t[row_left], b[row_left], whole))
+      ++row_left;
+    while (!to_draw(t[row_right], b[row_right], whole))
+      --row_right;
+    left = std::min(left, row_left);
+    right = std::max(right, row_right + 1);
+    top = std::min(top, y);
+    bottom = y + 1;
   }
   if (goal.whole_screen) {
     needs.rect = goal.target->whole();

@@ -78,8 +78,7 @@ Recomposer::Recomposer(Writer& out, const Screen& screen, const RecomposeOptions
                pass_through_ ? 0 : static_cast<int>(screen.size().height)),
       shown_(display_.shown().width(), display_.shown().height()),
       under_(shown_.width(), shown_.height()),
-      base_(shown_.width(), shown_.height()),
-      check_(shown_.width(), shown_.height()) {}
+      base_(shown_.width(), shown_.height()) {}
 
 void Recomposer::pass(std::span<const std::uint8_t> block) {
   if (held_) {
@@ -202,9 +201,8 @@ void Recomposer::prepare_base(const Disposing& disposing, Rect region) {
 
 bool Recomposer::source_fits(const FramePixels& pixels, Rect region,
                              std::optional<Pixel> undecoded) {
-  check_.copy(base_, region);
-  draw(check_, pixels, undecoded, region);
-  return check_.same(display_.shown(), region);
+  draw(base_, pixels, undecoded, region);
+  return base_.same(display_.shown(), region);
 }
 
 Recomposer::OutputFrame Recomposer::source_image(const SourceFrame& frame,
@@ -244,12 +242,14 @@ std::optional<Recomposer::Option> Recomposer::best_option(const SourceFrame& fra
     FrameNeeds needs;
   };
   std::vector<Way> ways;
+  std::vector<const Disposing*> source_fits_after;
   for (const Disposing& disposing : all) {
     const Rect region = region_for(disposing, changed);
     prepare_base(disposing, region);
     const FrameGoal goal{&display_.shown(), &base_, region, false, &global_, options_.effort, {}};
     FrameNeeds needs = measure_frame(goal);
     if (needs.possible()) ways.push_back({&disposing, region, std::move(needs)});
+    if (source_fits(pixels, region, undecoded)) source_fits_after.push_back(&disposing);
   }
   std::stable_sort(ways.begin(), ways.end(), [](const Way& a, const Way& b) {
     return a.needs.estimate() < b.needs.estimate();
@@ -258,14 +258,8 @@ std::optional<Recomposer::Option> Recomposer::best_option(const SourceFrame& fra
   // that changes anyway, nothing else is made. Its indices encoded again
   // are tried last, where nothing made is much smaller.
   const OutputFrame source = source_image(frame, pixels);
-  std::vector<const Disposing*> source_fits_after;
-  for (const Disposing& disposing : all) {
-    const Rect region = region_for(disposing, changed);
-    prepare_base(disposing, region);
-    if (!source_fits(pixels, region, undecoded)) continue;
-    source_fits_after.push_back(&disposing);
-    consider({disposing, source, std::nullopt, 0});
-  }
+  for (const Disposing* disposing : source_fits_after)
+    consider({*disposing, source, std::nullopt, 0});
   const std::size_t drawn = clip(pixels.rect, shown_.width(), shown_.height()).area();
   const bool source_will_do =
       !source_fits_after.empty() && !ways.empty() && ways.front().needs.changed * 10 >= drawn * 9;
