@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/input_warnings.h"
+#include "engine/frame_maker.h"
 #include "engine/optimize.h"
 #include "engine/unoptimize.h"
 #include "fixtures/engine_gifs.h"
@@ -181,6 +183,37 @@ TEST(Engine, ADamagedFrameKeepsItsBytesAndNothingReliesOnIt) {
   ASSERT_EQ(parsed.frames.size(), 3U);
   EXPECT_EQ(parsed.frames[1].descriptor, in.frames[1].descriptor);
   EXPECT_EQ(parsed.frames[1].data, in.frames[1].data);
+}
+
+// A frame's indices encoded again have a known length, without encoding
+// them, only where they are the indices encoded last with each colour
+// numbered one other way throughout.
+TEST(Engine, DataLengthKnownOnlyForTheSameColoursNumberedAgain) {
+  using zoetrix::LzwEffort;
+  zoetrix::FrameScratch scratch;
+  scratch.last = {{0, 1, 1, 2, 0}, 2, LzwEffort::Smallest, 17};
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> indices;
+    int code_size = 2;
+    LzwEffort effort = LzwEffort::Smallest;
+    bool known = false;
+  };
+  const Case cases[] = {
+      {"the same", {0, 1, 1, 2, 0}, 2, LzwEffort::Smallest, true},
+      {"numbered again", {3, 0, 0, 1, 3}, 2, LzwEffort::Smallest, true},
+      {"two colours one", {0, 1, 1, 0, 0}},
+      {"one colour two", {0, 1, 3, 2, 0}},
+      {"fewer", {0, 1, 1, 2}},
+      {"another code size", {0, 1, 1, 2, 0}, 3},
+      {"another effort", {0, 1, 1, 2, 0}, 2, LzwEffort::Greedy},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<std::size_t> size =
+        zoetrix::known_data_size(scratch, c.indices, c.code_size, c.effort);
+    EXPECT_EQ(size, c.known ? std::optional<std::size_t>(17) : std::nullopt);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
 #include <random>
 
 #include "fixtures/gif_fixture.h"
@@ -229,6 +231,39 @@ TEST(LzwEncoder, SmallestDecodesAndKeepsAFullTableWherePays) {
       std::string greedy;
       zoetrix::encode_image_data(c.pixels, c.min_code_size, LzwEffort::Greedy, greedy);
       EXPECT_LT(data.size(), greedy.size());
+    }
+  }
+}
+
+// Other numbers for the same colours change only the roots among the codes:
+// the encoder's choices depend on which pixels are alike, not on their
+// numbers (the optimizer relies on it to know a length without encoding).
+TEST(LzwEncoder, OtherNumbersForTheSameColoursGiveTheSameCodes) {
+  std::vector<SmallestCase> cases = smallest_cases();
+  std::erase_if(cases, [](const SmallestCase& c) { return c.pixels.size() > 1000000; });
+  for (const SmallestCase& c : cases) {
+    std::vector<std::uint8_t> other(c.colours);
+    std::iota(other.begin(), other.end(), std::uint8_t{0});
+    std::shuffle(other.begin(), other.end(), std::mt19937(7));
+    Pixels renumbered(c.pixels.size());
+    for (std::size_t i = 0; i < c.pixels.size(); ++i)
+      renumbered[i] = other[c.pixels[i]];
+    for (const LzwEffort effort : {LzwEffort::Greedy, LzwEffort::Smallest}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", minimum code size " << c.min_code_size
+                                      << (effort == LzwEffort::Greedy ? ", greedy" : ""));
+      std::string data, renumbered_data;
+      zoetrix::encode_image_data(c.pixels, c.min_code_size, effort, data);
+      zoetrix::encode_image_data(renumbered, c.min_code_size, effort, renumbered_data);
+      const auto codes = fixture::track(data, c.pixels.size()).codes;
+      const auto renumbered_codes = fixture::track(renumbered_data, c.pixels.size()).codes;
+      ASSERT_EQ(codes.size(), renumbered_codes.size());
+      for (std::size_t i = 0; i < codes.size(); ++i) {
+        const std::uint32_t code = codes[i].code;
+        // Below the number of colours, a code is a pixel of that colour.
+        ASSERT_EQ(renumbered_codes[i].code, code < c.colours ? other[code] : code) << "code " << i;
+        ASSERT_EQ(renumbered_codes[i].width, codes[i].width) << "code " << i;
+      }
+      EXPECT_EQ(renumbered_data.size(), data.size());
     }
   }
 }

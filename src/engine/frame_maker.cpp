@@ -49,6 +49,11 @@ class ColourMap {
   mutable int last_value_ = -1;
 };
 
+// Whether the target's pixel `t` must be drawn over the base's `b`.
+bool to_draw(Pixel t, Pixel b, bool whole_screen) {
+  return is_colour(t) && (whole_screen || t != b);
+}
+
 bool changed_at(const FrameGoal& goal, Pixel t, Pixel b) {
   return goal.whole_screen ? is_colour(t) : t != b;
 }
@@ -203,27 +208,34 @@ constexpr std::size_t kTryEveryWay = std::size_t{1} << 12;
 FrameNeeds measure_frame(const FrameGoal& goal) {
   FrameNeeds needs;
   int left = goal.area.right(), right = goal.area.left, top = goal.area.bottom(), bottom = -1;
+  const int from = goal.area.left, to = goal.area.right();
+  const bool whole = goal.whole_screen;
   for (int y = goal.area.top; y < goal.area.bottom(); ++y) {
     const Pixel* t = goal.target->row(y);
     const Pixel* b = goal.base->row(y);
-    int row_left = goal.area.right(), row_right = -1;
-    for (int x = goal.area.left; x < goal.area.right(); ++x) {
+    // Counted without a branch, so that the compiler takes several pixels
+    // at a time: most rows of a changed area are counted whole.
+    std::size_t changed = 0;
+    unsigned undrawable = 0;
+    for (int x = from; x < to; ++x) {
       const Pixel p = t[x];
-      if (p == b[x] && !goal.whole_screen) continue;
-      if (!is_colour(p)) {
-        if (p != b[x]) needs.drawable = false;
-        continue;
-      }
-      ++needs.changed;
-      row_left = std::min(row_left, x);
-      row_right = x;
+      const unsigned differs = p != b[x];
+      const unsigned colour = is_colour(p);
+      changed += (differs | whole) & colour;
+      undrawable |= differs & (colour ^ 1U);
     }
-    if (row_right >= 0) {
-      left = std::min(left, row_left);
-      right = std::max(right, row_right + 1);
-      top = std::min(top, y);
-      bottom = y + 1;
-    }
+    if (undrawable != 0) needs.drawable = false;
+    if (changed == 0) continue;
+    needs.changed += changed;
+    int row_left = from, row_right = to - 1;
+    while (!to_draw(t[row_left], b[row_left], whole))
+      ++row_left;
+    while (!to_draw(t[row_right], b[row_right], whole))
+      --row_right;
+    left = std::min(left, row_left);
+    right = std::max(right, row_right + 1);
+    top = std::min(top, y);
+    bottom = y + 1;
   }
   if (goal.whole_screen) {
     needs.rect = goal.target->whole();
@@ -248,6 +260,7 @@ std::optional<MadeFrame> make_frame(const FrameGoal& goal, const FrameNeeds& nee
 
   int highest = 0;
   std::optional<FrameChoice> choice;
+  bool built = false;  // scratch.indices hold the choice's
   if (fixed != nullptr) {
     choice = *fixed;
   } else if (needs.rect.area() > kTryEveryWay) {
@@ -257,6 +270,7 @@ std::optional<MadeFrame> make_frame(const FrameGoal& goal, const FrameNeeds& nee
       const TablePlan& plan = use_global ? global : local;
       if (build_indices(goal, needs.rect, plan, 2, scratch.indices, highest)) {
         choice = FrameChoice{use_global, 2};
+        built = true;
         break;
       }
     }
@@ -279,20 +293,46 @@ std::optional<MadeFrame> make_frame(const FrameGoal& goal, const FrameNeeds& nee
   }
   if (!choice) return std::nullopt;
   const TablePlan& plan = choice->global_table ? global : local;
-  if (!build_indices(goal, needs.rect, plan, choice->unchanged, scratch.indices, highest)) {
+  if (!built &&
+      !build_indices(goal, needs.rect, plan, choice->unchanged, scratch.indices, highest)) {
     return std::nullopt;
   }
   MadeFrame made;
   made.rect = needs.rect;
   made.choice = *choice;
   made.image = image_head(needs.rect, plan);
+  const std::size_t head = made.image.size();
   encode_image_data(scratch.indices, code_size_for(highest), goal.effort, made.image);
+  LastEncoding& last = scratch.last;
+  last.indices.assign(scratch.indices.begin(), scratch.indices.end());
+  last.code_size = code_size_for(highest);
+  last.effort = goal.effort;
+  last.data_size = made.image.size() - head;
   const bool uses_transparent =
       plan.transparent &&
       std::find(scratch.indices.begin(), scratch.indices.end(),
                 static_cast<std::uint8_t>(*plan.transparent)) != scratch.indices.end();
   if (uses_transparent) made.transparent = static_cast<std::uint8_t>(*plan.transparent);
   return made;
+}
+
+std::optional<std::size_t> known_data_size(const FrameScratch& scratch,
+                                           std::span<const std::uint8_t> indices, int code_size,
+                                           LzwEffort effort) {
+  const LastEncoding& last = scratch.last;
+  if (last.code_size != code_size || last.effort != effort || last.indices.size() != indices.size())
+    return std::nullopt;
+  std::array<std::int16_t, 256> to, from;
+  to.fill(-1);
+  from.fill(-1);
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    const std::uint8_t a = indices[i], b = last.indices[i];
+    if (to[a] == b) continue;
+    if (to[a] >= 0 || from[b] >= 0) return std::nullopt;
+    to[a] = b;
+    from[b] = a;
+  }
+  return last.data_size;
 }
 
 }  // namespace zoetrix

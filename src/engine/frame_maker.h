@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -62,11 +63,30 @@ struct MadeFrame {
   FrameChoice choice;
 };
 
+// What make_frame encoded last, and the length of the data it made.
+struct LastEncoding {
+  std::vector<std::uint8_t> indices;
+  int code_size = 0;
+  LzwEffort effort = LzwEffort::Greedy;
+  std::size_t data_size = 0;
+};
+
 // Working memory kept from one frame to the next.
 struct FrameScratch {
   std::vector<std::uint8_t> indices;
   std::string data;
+  LastEncoding last;
 };
+
+// The length of the image data encode_image_data would make of `indices`,
+// when it is known without encoding them: they are the indices make_frame
+// encoded last, or those with other numbers for the same colours (wherever
+// one has a given index, the other has one same index), with the same code
+// size and effort. The encoder's choices depend only on which pixels are
+// alike, so both give codes of the same widths.
+std::optional<std::size_t> known_data_size(const FrameScratch& scratch,
+                                           std::span<const std::uint8_t> indices, int code_size,
+                                           LzwEffort effort);
 
 // Makes the image for `goal`, whose needs are `needs` (measure_frame's),
 // encoded with goal.effort. A small image is made every way and the

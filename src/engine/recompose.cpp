@@ -78,8 +78,7 @@ Recomposer::Recomposer(Writer& out, const Screen& screen, const RecomposeOptions
                pass_through_ ? 0 : static_cast<int>(screen.size().height)),
       shown_(display_.shown().width(), display_.shown().height()),
       under_(shown_.width(), shown_.height()),
-      base_(shown_.width(), shown_.height()),
-      check_(shown_.width(), shown_.height()) {}
+      base_(shown_.width(), shown_.height()) {}
 
 void Recomposer::pass(std::span<const std::uint8_t> block) {
   if (held_) {
@@ -202,9 +201,8 @@ void Recomposer::prepare_base(const Disposing& disposing, Rect region) {
 
 bool Recomposer::source_fits(const FramePixels& pixels, Rect region,
                              std::optional<Pixel> undecoded) {
-  check_.copy(base_, region);
-  draw(check_, pixels, undecoded, region);
-  return check_.same(display_.shown(), region);
+  draw(base_, pixels, undecoded, region);
+  return base_.same(display_.shown(), region);
 }
 
 Recomposer::OutputFrame Recomposer::source_image(const SourceFrame& frame,
@@ -231,17 +229,9 @@ std::optional<Recomposer::Option> Recomposer::best_option(const SourceFrame& fra
                                                           std::optional<Pixel> undecoded) {
   const std::vector<Disposing> all = disposings(changed);
   if (options_.goal == Recomposition::Unoptimize) return whole_screen_option(frame, pixels, all);
-  const bool held_has_control = held_ && (held_->delay != 0 || held_->transparent);
   std::optional<Option> best;
   const auto consider = [&](Option option) {
-    const bool has_control = option.frame.delay != 0 || option.frame.transparent;
-    const Disposing& d = option.disposing;
-    const auto size = [](const std::string& image) {
-      return static_cast<std::int64_t>(image.size());
-    };
-    option.cost = size(option.frame.image) + (has_control ? kControlBlockBytes : 0) +
-                  (d.disposal != Disposal::Keep && !held_has_control ? kControlBlockBytes : 0);
-    if (d.held_again) option.cost += size(d.held_again->image) - size(held_->image);
+    option.cost = cost_of(option.disposing, option.frame, option.frame.image.size());
     if (!best || option.cost < best->cost) best = std::move(option);
   };
   // Each way the image can be drawn, measured; the one that should cost
@@ -252,12 +242,14 @@ std::optional<Recomposer::Option> Recomposer::best_option(const SourceFrame& fra
     FrameNeeds needs;
   };
   std::vector<Way> ways;
+  std::vector<const Disposing*> source_fits_after;
   for (const Disposing& disposing : all) {
     const Rect region = region_for(disposing, changed);
     prepare_base(disposing, region);
     const FrameGoal goal{&display_.shown(), &base_, region, false, &global_, options_.effort, {}};
     FrameNeeds needs = measure_frame(goal);
     if (needs.possible()) ways.push_back({&disposing, region, std::move(needs)});
+    if (source_fits(pixels, region, undecoded)) source_fits_after.push_back(&disposing);
   }
   std::stable_sort(ways.begin(), ways.end(), [](const Way& a, const Way& b) {
     return a.needs.estimate() < b.needs.estimate();
@@ -266,14 +258,8 @@ std::optional<Recomposer::Option> Recomposer::best_option(const SourceFrame& fra
   // that changes anyway, nothing else is made. Its indices encoded again
   // are tried last, where nothing made is much smaller.
   const OutputFrame source = source_image(frame, pixels);
-  std::vector<const Disposing*> source_fits_after;
-  for (const Disposing& disposing : all) {
-    const Rect region = region_for(disposing, changed);
-    prepare_base(disposing, region);
-    if (!source_fits(pixels, region, undecoded)) continue;
-    source_fits_after.push_back(&disposing);
-    consider({disposing, source, std::nullopt, 0});
-  }
+  for (const Disposing* disposing : source_fits_after)
+    consider({*disposing, source, std::nullopt, 0});
   const std::size_t drawn = clip(pixels.rect, shown_.width(), shown_.height()).area();
   const bool source_will_do =
       !source_fits_after.empty() && !ways.empty() && ways.front().needs.changed * 10 >= drawn * 9;
@@ -290,12 +276,53 @@ std::optional<Recomposer::Option> Recomposer::best_option(const SourceFrame& fra
   }
   const bool whole = pixels.decoded == pixels.rect.area() && pixels.decoded > 0;
   if (whole && !source_fits_after.empty() && options_.effort != LzwEffort::Greedy &&
-      2 * best->cost > static_cast<std::int64_t>(source.image.size())) {
+      2 * best->cost > static_cast<std::int64_t>(source.image.size()) &&
+      again_may_win(frame, source, pixels, source_fits_after, best->cost)) {
     const OutputFrame again = encoded_again(frame, source, pixels);
     for (const Disposing* disposing : source_fits_after)
       consider({*disposing, again, std::nullopt, 0});
   }
   return best;
+}
+
+// What `frame` costs in bytes after `disposing`, its image `image_bytes`
+// long.
+std::int64_t Recomposer::cost_of(const Disposing& disposing, const OutputFrame& frame,
+                                 std::size_t image_bytes) const {
+  const bool held_has_control = held_ && (held_->delay != 0 || held_->transparent);
+  const bool has_control = frame.delay != 0 || frame.transparent;
+  std::int64_t cost =
+      static_cast<std::int64_t>(image_bytes) + (has_control ? kControlBlockBytes : 0) +
+      (disposing.disposal != Disposal::Keep && !held_has_control ? kControlBlockBytes : 0);
+  if (disposing.held_again) {
+    cost += static_cast<std::int64_t>(disposing.held_again->image.size()) -
+            static_cast<std::int64_t>(held_->image.size());
+  }
+  return cost;
+}
+
+// The code size for the source's indices encoded again: a whole decoded
+// image had one of 2 to 8, and its indices may allow a smaller one.
+int Recomposer::code_size_again(const SourceFrame& frame, const FramePixels& pixels) {
+  const std::uint8_t highest = *std::max_element(pixels.indices.begin(), pixels.indices.end());
+  return std::min<int>(frame.data[0], std::max(2, static_cast<int>(std::bit_width(highest))));
+}
+
+// Whether the source's indices encoded again might cost less than `best`
+// after one of `fits_after`: not when the length of their data is known
+// without encoding them and no disposal makes it cheaper.
+bool Recomposer::again_may_win(const SourceFrame& frame, const OutputFrame& source,
+                               const FramePixels& pixels,
+                               const std::vector<const Disposing*>& fits_after,
+                               std::int64_t best) const {
+  const std::optional<std::size_t> data_size =
+      known_data_size(scratch_, pixels.indices, code_size_again(frame, pixels), options_.effort);
+  if (!data_size) return true;
+  const std::size_t bytes = source.image.size() - frame.data.size() + *data_size;
+  if (bytes >= source.image.size()) return false;  // the source's image is kept
+  return std::any_of(fits_after.begin(), fits_after.end(), [&](const Disposing* disposing) {
+    return cost_of(*disposing, source, bytes) < best;
+  });
 }
 
 // The source's image with its decoded indices encoded again, with the
@@ -305,12 +332,7 @@ Recomposer::OutputFrame Recomposer::encoded_again(const SourceFrame& frame,
                                                   const FramePixels& pixels) const {
   OutputFrame again = source;
   again.image.resize(source.image.size() - frame.data.size());
-  // A whole decoded image had a code size of 2 to 8; its indices may allow
-  // a smaller one.
-  const std::uint8_t highest = *std::max_element(pixels.indices.begin(), pixels.indices.end());
-  const int code_size =
-      std::min<int>(frame.data[0], std::max(2, static_cast<int>(std::bit_width(highest))));
-  encode_image_data(pixels.indices, code_size, options_.effort, again.image);
+  encode_image_data(pixels.indices, code_size_again(frame, pixels), options_.effort, again.image);
   if (again.image.size() >= source.image.size()) return source;
   return again;
 }

@@ -95,8 +95,15 @@ class Recomposer {
   std::vector<Disposing> disposings(Rect changed);
   Rect region_for(const Disposing& disposing, Rect changed) const;
   void prepare_base(const Disposing& disposing, Rect region);
+  // Whether the source image drawn over base_ shows the frame within
+  // `region`; base_ is left with the source drawn over it.
   bool source_fits(const FramePixels& pixels, Rect region, std::optional<Pixel> undecoded);
   OutputFrame source_image(const SourceFrame& frame, const FramePixels& pixels) const;
+  std::int64_t cost_of(const Disposing& disposing, const OutputFrame& frame,
+                       std::size_t image_bytes) const;
+  static int code_size_again(const SourceFrame& frame, const FramePixels& pixels);
+  bool again_may_win(const SourceFrame& frame, const OutputFrame& source, const FramePixels& pixels,
+                     const std::vector<const Disposing*>& fits_after, std::int64_t best) const;
   OutputFrame encoded_again(const SourceFrame& frame, const OutputFrame& source,
                             const FramePixels& pixels) const;
   std::optional<Option> whole_screen_option(const SourceFrame& frame, const FramePixels& pixels,
@@ -117,7 +124,6 @@ class Recomposer {
   Canvas shown_;  // what a viewer of the output shows now
   Canvas under_;  // what it showed before the held image was drawn
   Canvas base_;   // what the next image is drawn over, for each disposal tried
-  Canvas check_;  // the source image drawn over base_
   LzwDecoder decoder_;
   std::vector<std::uint8_t> indices_;
   FrameScratch scratch_;
