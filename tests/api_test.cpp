@@ -207,6 +207,8 @@ TEST(Api, TakingTheKeptOutput) {
   ASSERT_EQ(zoetrix_merge_finish(m), ZOETRIX_OK);
   EXPECT_GT(take(), 0u);
   EXPECT_EQ(take(), 0u);
+  // The size before optimising counts what was taken too.
+  EXPECT_EQ(zoetrix_merge_size_before_optimizing(m), whole.out.size());
   zoetrix_merge_free(m);
   EXPECT_TRUE(taken == whole.out);
 }

@@ -438,8 +438,7 @@ struct zoetrix_merge {
 
   // The size of the merge before the optimizer made it smaller.
   std::uint64_t size_before_optimizing() const {
-    if (to_optimizer) return to_optimizer->written();
-    return keeps_output ? output.size() : out->written();
+    return to_optimizer ? to_optimizer->written() : out->written();
   }
 
   // Ends the merge with `m`, about the input `input`; the first error's
