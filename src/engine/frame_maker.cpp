@@ -205,6 +205,21 @@ constexpr std::size_t kTryEveryWay = std::size_t{1} << 12;
 
 }  // namespace
 
+bool more_colours_than_a_table(const Canvas& canvas) {
+  ColourMap seen;
+  int colours = 0;
+  for (int y = 0; y < canvas.height(); ++y) {
+    const Pixel* row = canvas.row(y);
+    for (int x = 0; x < canvas.width(); ++x) {
+      const Pixel p = row[x];
+      if (!is_colour(p) || seen.find(p) >= 0) continue;
+      if (++colours > 256) return true;
+      seen.add(p, colours);
+    }
+  }
+  return false;
+}
+
 FrameNeeds measure_frame(const FrameGoal& goal) {
   FrameNeeds needs;
   int left = goal.area.right(), right = goal.area.left, top = goal.area.bottom(), bottom = -1;

@@ -47,6 +47,10 @@ struct FrameNeeds {
 
 FrameNeeds measure_frame(const FrameGoal& goal);
 
+// Whether the colours `canvas` shows are more than one colour table holds:
+// then no image of the whole screen can show it, whatever is under it.
+bool more_colours_than_a_table(const Canvas& canvas);
+
 // How the image is made: its colour table and what its unchanged pixels
 // become.
 struct FrameChoice {

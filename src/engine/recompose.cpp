@@ -352,11 +352,16 @@ std::optional<Recomposer::Option> Recomposer::whole_screen_option(
     }
   }
   std::optional<Option> source;
+  // Too many colours for one table rule every way out; only the source's
+  // image is then looked for.
+  const bool one_image_may_show_it = !more_colours_than_a_table(display_.shown());
   for (const Disposing& disposing : all) {
     const Rect region = shown_.whole();
     prepare_base(disposing, region);
     const FrameGoal goal{&display_.shown(), &base_, region, true, &global_, options_.effort, {}};
-    if (std::optional<MadeFrame> made = make_frame(goal, scratch_)) {
+    std::optional<MadeFrame> made;
+    if (one_image_may_show_it) made = make_frame(goal, scratch_);
+    if (made) {
       OutputFrame out{std::move(made->image), made->rect, delay_of(frame), made->transparent,
                       frame.control ? frame.control->disposal : 0};
       return Option{disposing, std::move(out), made->choice, 0};
