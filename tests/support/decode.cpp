@@ -1,43 +1,17 @@
 #include "support/decode.h"
 
-#include <gif_lib.h>
-
 #include <cstring>
 
+#include "support/giflib_reading.h"
+
 namespace fixture {
-namespace {
-
-struct Source {
-  const std::string* bytes;
-  std::size_t pos;
-};
-
-int read_memory(GifFileType* gif, GifByteType* dst, int n) {
-  auto* src = static_cast<Source*>(gif->UserData);
-  std::size_t left = src->bytes->size() - src->pos;
-  std::size_t k = std::min(left, static_cast<std::size_t>(n));
-  std::memcpy(dst, src->bytes->data() + src->pos, k);
-  src->pos += k;
-  return static_cast<int>(k);
-}
-
-}  // namespace
 
 DecodedGif decode_gif(const std::string& bytes) {
   DecodedGif result;
-  Source src{&bytes, 0};
-  int error = 0;
-  GifFileType* gif = DGifOpen(&src, read_memory, &error);
+  const GiflibReading reading(bytes);
+  GifFileType* gif = reading.gif();
   if (gif == nullptr) {
-    const char* why = GifErrorString(error);
-    result.error = why != nullptr ? why : "giflib could not open the file";
-    return result;
-  }
-  if (DGifSlurp(gif) != GIF_OK) {
-    // giflib can fail without an error code (an image of width 0).
-    const char* why = GifErrorString(gif->Error);
-    result.error = why != nullptr ? why : "giflib could not read the file";
-    DGifCloseFile(gif, &error);
+    result.error = reading.error();
     return result;
   }
   result.width = gif->SWidth;
@@ -97,7 +71,6 @@ DecodedGif decode_gif(const std::string& bytes) {
     }
     result.frames.push_back(std::move(f));
   }
-  DGifCloseFile(gif, &error);
   result.ok = true;
   return result;
 }

@@ -1,25 +1,12 @@
 #include "support/display.h"
 
-#include <gif_lib.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include "support/giflib_reading.h"
+
 namespace fixture {
 namespace {
-
-struct Source {
-  const std::string* bytes;
-  std::size_t pos;
-};
-
-int read_memory(GifFileType* gif, GifByteType* dst, int n) {
-  auto* src = static_cast<Source*>(gif->UserData);
-  const std::size_t k = std::min(src->bytes->size() - src->pos, static_cast<std::size_t>(n));
-  std::memcpy(dst, src->bytes->data() + src->pos, k);
-  src->pos += k;
-  return static_cast<int>(k);
-}
 
 struct Control {
   int disposal = 0;
@@ -155,25 +142,16 @@ std::string compare_played(const Shown& a, const Shown& b, bool as_browsers) {
 
 Shown shown_frames(const std::string& bytes) {
   Shown shown;
-  Source src{&bytes, 0};
-  int error = 0;
-  GifFileType* gif = DGifOpen(&src, read_memory, &error);
+  const GiflibReading reading(bytes);
+  const GifFileType* gif = reading.gif();
   if (gif == nullptr) {
-    const char* why = GifErrorString(error);
-    shown.error = why != nullptr ? why : "giflib could not open it";
-    return shown;
-  }
-  if (DGifSlurp(gif) != GIF_OK) {
-    const char* why = GifErrorString(gif->Error);
-    shown.error = why != nullptr ? why : "giflib could not read it";
-    DGifCloseFile(gif, &error);
+    shown.error = reading.error();
     return shown;
   }
   shown.width = gif->SWidth;
   shown.height = gif->SHeight;
   shown.loop_count = loop_count_of(*gif);
   compose(*gif, shown);
-  DGifCloseFile(gif, &error);
   shown.ok = true;
   return shown;
 }
