@@ -17,6 +17,7 @@
 #include "fixtures/merge_check.h"
 #include "support/decode.h"
 #include "support/display.h"
+#include "support/engine_check.h"
 
 namespace {
 
@@ -25,20 +26,10 @@ using zoetrix::Message;
 using zoetrix::MessageKind;
 namespace gifs = zoetrix::check::engine_gifs;
 
-// Feeds `gif` to the optimizer `piece` bytes at a time.
+// Feeds `gif` to the optimizer `piece` bytes at a time, as the program
+// does, whatever the size of its screen.
 Bytes optimized(const Bytes& gif, std::size_t piece = 1 << 20) {
-  Bytes out;
-  zoetrix::Writer writer(&out);
-  zoetrix::Optimizer optimizer(writer);
-  {
-    zoetrix::Writer in(&optimizer, "the optimizer", 16);
-    for (std::size_t at = 0; at < gif.size(); at += piece)
-      in.write(gif.data() + at, std::min(piece, gif.size() - at));
-    in.flush();
-  }
-  optimizer.finish();
-  writer.flush();
-  return out;
+  return zoetrix::check::optimized(gif, piece, zoetrix::RecomposeOptions{}.max_pixels);
 }
 
 struct Unoptimized {

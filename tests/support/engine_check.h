@@ -30,10 +30,13 @@ namespace zoetrix::check {
 // Screens the fuzz target composes at most: larger ones pass through.
 inline constexpr std::size_t kFuzzMaxPixels = std::size_t{1} << 18;
 
-inline std::string optimized(const std::string& gif, std::size_t piece) {
+// `gif` fed to the optimizer `piece` bytes at a time, composing screens of
+// up to `max_pixels`.
+inline std::string optimized(const std::string& gif, std::size_t piece,
+                             std::size_t max_pixels = kFuzzMaxPixels) {
   std::string out;
   Writer writer(&out);
-  Optimizer optimizer(writer, {Recomposition::Optimize, LzwEffort::Smallest, kFuzzMaxPixels});
+  Optimizer optimizer(writer, {Recomposition::Optimize, LzwEffort::Smallest, max_pixels});
   {
     Writer in(&optimizer, "the optimizer", 64);
     for (std::size_t at = 0; at < gif.size(); at += piece)
