@@ -209,15 +209,15 @@ TEST(Unoptimize, SaysOfADamagedInputWhatTheMergeSays) {
 
 TEST(Unoptimize, RefusesAScreenTooLargeToCompose) {
   fixture::TempDir dir;
-  fixture::GifSpec spec;
-  spec.width = 5000;
-  spec.height = 4000;
-  spec.global_table = zoetrix::check::engine_gifs::colours(4, 1);
+  fixture::GifSpec wide;
+  wide.width = 5000;
+  wide.height = 4000;
+  wide.global_table = zoetrix::check::engine_gifs::colours(4, 1);
   fixture::ImageSpec image;
   image.pixels = {1};
   image.lzw.min_code_size = 2;
-  spec.images = {image};
-  const std::string path = dir.write("wide.gif", fixture::make_gif(spec));
+  wide.images = {image};
+  const std::string path = dir.write("wide.gif", fixture::make_gif(wide));
   const fixture::RunResult r = run({"-U", path});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, path +
