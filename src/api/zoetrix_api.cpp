@@ -362,8 +362,7 @@ struct zoetrix_merge {
   std::unique_ptr<zoetrix::Merger> merger;
   // With ZOETRIX_SETTING_OPTIMIZE, the merge is written through the
   // optimizer to the output.
-  std::unique_ptr<zoetrix::Optimizer> optimizer;
-  std::unique_ptr<zoetrix::Writer> to_optimizer;
+  std::optional<zoetrix::OptimizingWriter> optimizing;
   bool looks_ahead;
   bool bounce = false;
   bool borrow = false;
@@ -410,35 +409,29 @@ struct zoetrix_merge {
     zoetrix::Speed& speed = merge_options.speed;
     if (audience() == Audience::CommandLine && speed.exact && !speed.text.empty())
       speed.text += ",exact";
-    if (optimize) {
-      optimizer = std::make_unique<zoetrix::Optimizer>(*out);
-      to_optimizer = std::make_unique<zoetrix::Writer>(optimizer.get(), "the optimizer");
-    }
+    if (optimize) optimizing.emplace(*out);
     merge_options.whole_frames = unoptimize;
-    merger =
-        std::make_unique<zoetrix::Merger>(optimize ? *to_optimizer : *out, said, merge_options);
+    merger = std::make_unique<zoetrix::Merger>(optimizing ? optimizing->writer() : *out, said,
+                                               merge_options);
     return *merger;
   }
 
   // Hands on what the merge has written so far.
   void flush() {
-    if (to_optimizer) to_optimizer->flush();
+    if (optimizing) optimizing->writer().flush();
     out->flush();
   }
 
   // Ends the animation and writes what is held back.
   void end_output() {
     the_merger().finish();
-    if (optimizer) {
-      to_optimizer->flush();
-      optimizer->finish();
-    }
+    if (optimizing) optimizing->finish();
     out->flush();
   }
 
   // The size of the merge before the optimizer made it smaller.
   std::uint64_t size_before_optimizing() const {
-    return to_optimizer ? to_optimizer->written() : out->written();
+    return optimizing ? optimizing->written() : out->written();
   }
 
   // Ends the merge with `m`, about the input `input`; the first error's

@@ -1,5 +1,6 @@
 #include "driver/animation.h"
 
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -230,21 +231,13 @@ void write_animation(Plan& plan, Writer& out, Writer& err, WarningSink& warnings
   PlayedBackWarnings said(warnings);
   MergeOptions options = plan.run.merge;
   options.whole_frames = plan.run.unoptimize;
-  if (!plan.run.optimize) {
-    Merger merger(out, said, options);
-    merge_files(plan, merger, err, warnings, said, start, read_buffer);
-    merger.finish();
-    out.flush();
-    return;
-  }
-  // The merge's stream goes through the optimizer as it is written.
-  Optimizer optimizer(out);
-  Writer merged(&optimizer, "the optimizer");
-  Merger merger(merged, said, options);
+  // With -O the merge's stream goes through the optimizer as it is written.
+  std::optional<OptimizingWriter> optimizing;
+  if (plan.run.optimize) optimizing.emplace(out);
+  Merger merger(optimizing ? optimizing->writer() : out, said, options);
   merge_files(plan, merger, err, warnings, said, start, read_buffer);
   merger.finish();
-  merged.flush();
-  optimizer.finish();
+  if (optimizing) optimizing->finish();
   out.flush();
 }
 

@@ -89,11 +89,9 @@ void rewrite(const Plan& plan, const Step& step, const FrameSettings& settings, 
 void rewrite_to(const Plan& plan, Input& input, const FrameSettings& settings, Reading reading,
                 Writer& out, WarningSink& warnings) {
   if (!plan.run.optimize) return rewrite_input(plan, input, settings, reading, out, warnings);
-  Optimizer optimizer(out);
-  Writer optimized(&optimizer, "the optimizer");
-  rewrite_input(plan, input, settings, reading, optimized, warnings);
-  optimized.flush();
-  optimizer.finish();
+  OptimizingWriter optimizing(out);
+  rewrite_input(plan, input, settings, reading, optimizing.writer(), warnings);
+  optimizing.finish();
 }
 
 int rewrite_files(Plan& plan, Writer& out, Writer& err, const OutputTarget& target,

@@ -47,4 +47,29 @@ class Optimizer final : public ByteSink {
   } no_warnings_;
 };
 
+// A writer whose bytes go through an optimizer to `out`: what the merge
+// and a rewrite write into with -O.
+class OptimizingWriter {
+ public:
+  explicit OptimizingWriter(Writer& out, const RecomposeOptions& options = {})
+      : optimizer_(out, options), in_(&optimizer_, "the optimizer") {}
+
+  Writer& writer() { return in_; }
+
+  // After the last byte: everything written goes through the optimizer,
+  // and what it holds back is written to `out` (which hands it on when it
+  // is flushed).
+  void finish() {
+    in_.flush();
+    optimizer_.finish();
+  }
+
+  // How many bytes were written into it: the size before optimising.
+  std::uint64_t written() const { return in_.written(); }
+
+ private:
+  Optimizer optimizer_;
+  Writer in_;
+};
+
 }  // namespace zoetrix
