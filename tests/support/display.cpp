@@ -91,7 +91,9 @@ void compose(const GifFileType& gif, Shown& shown) {
     const Control c = control_of(im);
     last = {std::clamp(d.Left, 0, w), std::clamp(d.Top, 0, h), std::clamp(d.Left + d.Width, 0, w),
             std::clamp(d.Top + d.Height, 0, h)};
-    if (last.right < last.left || last.bottom < last.top) last = {0, 0, 0, 0};
+    // An area with no pixel (a frame off the screen, or a screen of no
+    // width) has no row to dispose of either.
+    if (last.right <= last.left || last.bottom <= last.top) last = {0, 0, 0, 0};
     draw(canvas, w, last, im, d.ColorMap != nullptr ? d.ColorMap : gif.SColorMap, c.transparent);
     last_disposal = c.disposal;
     shown.frames.push_back({canvas, c.delay});
